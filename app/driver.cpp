@@ -1,0 +1,74 @@
+#include "app/driver.h"
+
+#include <memory>
+
+#include "labels/label_state.h"
+#include "search/stages.h"
+#include "setup/run_control.h"
+#include "setup/stages.h"
+#include "toolkit/error.h"
+#include "toolkit/run_files.h"
+#include "toolkit/tables.h"
+
+namespace nb {
+
+namespace {
+
+// Everything a run holds, allocated once.
+struct Run {
+    Tables tables;
+    setup::SetupState setup;
+    search::SearchState search;
+    labels::LabelState labels;
+    RunFiles files;
+};
+
+void run_stages(Run& r) {
+    Tables& t = r.tables;
+    RunFiles& f = r.files;
+    setup::start_run(t, f);
+    const bool building = t.run.input_structure_mode == 0;
+    while (true) {
+        setup::begin_case(t, r.setup);
+        if (building) setup::read_molecule_description(t, r.setup, f);
+        else setup::read_input_structure_case(t, r.setup, f);
+
+        const int data_sets = t.cases.data_set_count;
+        for (int d = 1; d <= data_sets; ++d) {
+            t.cases.data_set_index = d;
+            if (building) setup::build_data_set(t, r.setup, f);
+            setup::place_setup_labels(t, r.setup, f);
+            if (t.run.backbone_mode == 0) {
+                setup::write_setup_model(t, f);
+            } else if (t.run.backbone_mode == 1) {
+                if (search::run_search(t, r.search, f) == search::StageEnd::EarlyEnd) return;
+            }
+        }
+        ++t.cases.case_index;
+        if (t.cases.case_index > t.cases.case_count) break;
+    }
+}
+
+}  // namespace
+
+int run_nucbuild(const std::filesystem::path& folder, std::ostream& console, std::ostream& err) {
+    auto run = std::make_unique<Run>();
+    run->files.folder = folder;
+    run->files.console = &console;
+    try {
+        run_stages(*run);
+        run->files.listing.close();
+        run->files.deck.close();
+        return 0;
+    } catch (const FatalError& e) {
+        err << diagnostic_line(e) << '\n';
+        err.flush();
+        try {
+            run->files.listing.close();
+        } catch (const FatalError&) {
+        }
+        return 1;
+    }
+}
+
+}  // namespace nb

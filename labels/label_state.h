@@ -1,0 +1,8 @@
+// What the spin-label stage keeps between structures and cases.
+#pragma once
+
+namespace nb::labels {
+
+struct LabelState {};
+
+}  // namespace nb::labels

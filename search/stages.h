@@ -1,0 +1,15 @@
+// The backbone stages the driver calls.
+#pragma once
+#include "search/search_state.h"
+#include "toolkit/run_files.h"
+#include "toolkit/tables.h"
+
+namespace nb::search {
+
+enum class StageEnd { Continue, EarlyEnd };
+
+// backbone_mode 1, per data set: backbone input, library, the search of every strand, the
+// connection file and the ranking of complete paths.
+StageEnd run_search(Tables& t, SearchState& s, RunFiles& f);
+
+}  // namespace nb::search

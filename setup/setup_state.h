@@ -1,0 +1,12 @@
+// What the set-up stage keeps between its routines: the molecule description beyond the shared
+// tables, the level parameters and schedules, the frames and the saved level values.
+#pragma once
+
+namespace nb::setup {
+
+struct SetupState {
+    int level_count = 0;
+    int strand_column_count = 0;
+};
+
+}  // namespace nb::setup

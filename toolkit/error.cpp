@@ -1,0 +1,38 @@
+#include "toolkit/error.h"
+
+namespace nb {
+
+namespace {
+std::string compose(const std::string& condition, const std::string& file, int line) {
+    std::string s;
+    s.append(condition);
+    if (!file.empty()) {
+        s.append(": ").append(file);
+        if (line > 0) s.append(":").append(std::to_string(line));
+    }
+    return s;
+}
+}  // namespace
+
+FatalError::FatalError(std::string condition, std::string file, int line)
+    : std::runtime_error(compose(condition, file, line)),
+      condition_(std::move(condition)),
+      file_(std::move(file)),
+      line_(line) {}
+
+std::string diagnostic_line(const FatalError& e) { return std::string("nucbuild: error: ") + e.what(); }
+
+void fatal(std::string condition, std::string file, int line) {
+    throw FatalError(std::move(condition), std::move(file), line);
+}
+
+void capacity_exceeded(std::string_view table, long capacity, std::string file, int line) {
+    fatal("capacity exceeded: " + std::string(table) + " holds at most " + std::to_string(capacity),
+          std::move(file), line);
+}
+
+void stage_not_built(std::string_view stage, std::string file, int line) {
+    fatal("stage not built yet: " + std::string(stage), std::move(file), line);
+}
+
+}  // namespace nb

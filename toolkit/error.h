@@ -1,0 +1,40 @@
+// The one fatal condition of the program: raised where it is found, caught once at the entry.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace nb {
+
+class FatalError : public std::runtime_error {
+public:
+    FatalError(std::string condition, std::string file = {}, int line = 0);
+    const std::string& condition() const { return condition_; }
+    const std::string& file() const { return file_; }
+    int line() const { return line_; }
+
+private:
+    std::string condition_;
+    std::string file_;
+    int line_;
+};
+
+// "nucbuild: error: <condition>[: <file>[:<line>]]"
+std::string diagnostic_line(const FatalError& e);
+
+[[noreturn]] void fatal(std::string condition, std::string file = {}, int line = 0);
+
+// An input beyond a table's capacity.
+[[noreturn]] void capacity_exceeded(std::string_view table, long capacity, std::string file = {},
+                                    int line = 0);
+
+// A deck that needs a stage this build does not have yet.
+[[noreturn]] void stage_not_built(std::string_view stage, std::string file = {}, int line = 0);
+
+// Where a record came from, for diagnostics.
+struct Where {
+    std::string file;
+    int line = 0;
+};
+
+}  // namespace nb

@@ -1,0 +1,34 @@
+#include "toolkit/tables.h"
+
+#include <stdexcept>
+
+namespace nb {
+
+namespace {
+constexpr std::size_t rows = atom_capacity + 1;
+}
+
+std::string three_digit_code(int k) {
+    if (k < 1 || k > 999) throw std::out_of_range("no three-digit code for " + std::to_string(k));
+    char buf[4] = {char('0' + k / 100), char('0' + k / 10 % 10), char('0' + k % 10), 0};
+    return buf;
+}
+
+AtomTable::AtomTable()
+    : atom_x(rows), atom_y(rows), atom_z(rows), atom_name(rows), atom_residue_name(rows),
+      atom_residue_number(rows) {}
+
+ZMatrix::ZMatrix()
+    : zmat_bond_ref(rows), zmat_angle_ref(rows), zmat_torsion_ref(rows), zmat_bond_length(rows),
+      zmat_bond_angle(rows), zmat_torsion(rows), zmat_xyz(rows), zmat_atom_name(rows), zmat_group(rows) {}
+
+ExtraAtomList::ExtraAtomList()
+    : extra_x(rows), extra_y(rows), extra_z(rows), extra_atom_name(rows), extra_residue_name(rows),
+      extra_residue_number(rows) {}
+
+InputBackboneList::InputBackboneList()
+    : input_x(input_backbone_capacity + 1), input_y(input_backbone_capacity + 1),
+      input_z(input_backbone_capacity + 1), input_atom_name(input_backbone_capacity + 1),
+      input_residue_name(input_backbone_capacity + 1), input_residue_number(input_backbone_capacity + 1) {}
+
+}  // namespace nb

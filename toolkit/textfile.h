@@ -1,0 +1,69 @@
+// Sequential text files of the working folder: inputs opened read-only and required to exist,
+// outputs created exclusively (a file that is already there stops the run and is left untouched).
+#pragma once
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "toolkit/error.h"
+
+namespace nb {
+
+// A text file read line by line. Lines lose their terminator and a trailing carriage return.
+class InputText {
+public:
+    InputText() = default;
+    InputText(const std::filesystem::path& folder, std::string name);
+    ~InputText();
+    InputText(InputText&& other) noexcept;
+    InputText& operator=(InputText&& other) noexcept;
+    InputText(const InputText&) = delete;
+    InputText& operator=(const InputText&) = delete;
+
+    bool is_open() const { return file_ != nullptr; }
+    // Next line into `line`; false at the end of the file.
+    bool next(std::string& line);
+    // Next line; the end of the file is fatal: "<what> ends early".
+    const std::string& require(std::string_view what = "file");
+    const std::string& line() const { return line_; }
+    int line_number() const { return line_number_; }
+    const std::string& name() const { return name_; }
+    Where where() const { return {name_, line_number_}; }
+    void close();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string name_;
+    std::string line_;
+    int line_number_ = 0;
+};
+
+// A text file created new. Write errors are fatal.
+class OutputText {
+public:
+    OutputText() = default;
+    // Creates the file; an existing file of that name is fatal and is not touched.
+    static OutputText create(const std::filesystem::path& folder, std::string name);
+    // Opens a file that this run created earlier and writes it again from the start.
+    static OutputText rewrite(const std::filesystem::path& folder, std::string name);
+    ~OutputText();
+    OutputText(OutputText&& other) noexcept;
+    OutputText& operator=(OutputText&& other) noexcept;
+    OutputText(const OutputText&) = delete;
+    OutputText& operator=(const OutputText&) = delete;
+
+    bool is_open() const { return file_ != nullptr; }
+    // Writes the text and a line end; text holding '\n' writes several lines.
+    void write_line(std::string_view text);
+    void flush();
+    void close();
+    const std::string& name() const { return name_; }
+
+private:
+    OutputText(std::FILE* f, std::string name) : file_(f), name_(std::move(name)) {}
+    std::FILE* file_ = nullptr;
+    std::string name_;
+};
+
+}  // namespace nb
