@@ -163,9 +163,10 @@ struct BackboneInput {
 struct ToolkitState {
     // CHLD7C's save area: coordinates of model rows 1 to 7.
     std::array<std::array<float, 3>, 8> chld7c_save{};
-    // The first-row torsion of each ring template, kept for the next call.
-    float purbas_first_torsion = 0.0f;
-    float pyrbas_first_torsion = 0.0f;
+    // The first-row torsion of each ring template, kept for the next call; unset until a base
+    // is built in strand column 1 or 2.
+    float purbas_first_torsion = ring_torsion_unset_marker;
+    float pyrbas_first_torsion = ring_torsion_unset_marker;
 };
 
 // All the shared tables of a run. One object, allocated once, owned by the driver.

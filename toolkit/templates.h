@@ -73,6 +73,19 @@ void URAPRO(Tables& t, int last_atom);
 void CYMPRO(Tables& t, int last_atom);
 void CYHPRO(Tables& t, int last_atom);
 void CBRPRO(Tables& t, int last_atom);
+
+// The base hydrogen template of a residue name, with the ZMatrix rows of its hydrogens
+// (first_row..last_row, in the order they are inserted behind the residue).
+struct HydrogenTemplate {
+    const char* residue_name;  // "ADE " ...
+    void (*load)(Tables&, int last_atom);
+    int first_row;
+    int last_row;
+};
+
+// The template of the residue name, or nullptr when the name has none ("ZEB ", "ZOH ", "ZBS "...).
+const HydrogenTemplate* find_hydrogen_template(const Name4& residue_name);
+
 // Sugar hydrogens, rows 9-15 with their names; no torsions.
 void BBPROD(ZMatrix& z);
 void BBPROR(ZMatrix& z);
