@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include <exception>
 #include <memory>
 
 #include "labels/label_state.h"
@@ -52,10 +53,18 @@ void run_stages(Run& r) {
 }  // namespace
 
 int run_nucbuild(const std::filesystem::path& folder, std::ostream& console, std::ostream& err) {
-    auto run = std::make_unique<Run>();
-    run->files.folder = folder;
-    run->files.console = &console;
+    std::unique_ptr<Run> run;
+    auto close_listing = [&run] {
+        if (!run) return;
+        try {
+            run->files.listing.close();
+        } catch (const FatalError&) {
+        }
+    };
     try {
+        run = std::make_unique<Run>();
+        run->files.folder = folder;
+        run->files.console = &console;
         run_stages(*run);
         run->files.listing.close();
         run->files.deck.close();
@@ -63,10 +72,14 @@ int run_nucbuild(const std::filesystem::path& folder, std::ostream& console, std
     } catch (const FatalError& e) {
         err << diagnostic_line(e) << '\n';
         err.flush();
-        try {
-            run->files.listing.close();
-        } catch (const FatalError&) {
-        }
+        close_listing();
+        return 1;
+    } catch (const std::exception& e) {
+        // A fault of the program itself, not of its input: still one line and status 1, with
+        // the listing kept.
+        err << "nucbuild: error: internal error: " << e.what() << '\n';
+        err.flush();
+        close_listing();
         return 1;
     }
 }

@@ -31,11 +31,15 @@ void start_run(Tables& t, RunFiles& f) {
     if (t.run.input_structure_mode < 0)
         fatal("input structure mode " + std::to_string(t.run.input_structure_mode) + " is negative",
               f.deck.name(), f.deck.line_number());
-    if (t.strands.strand_count > strand_capacity)
-        capacity_exceeded("StrandTable strands", strand_capacity, f.deck.name(), f.deck.line_number());
-    if (t.strands.strand_count < 0)
-        fatal("strand count " + std::to_string(t.strands.strand_count) + " is negative", f.deck.name(),
-              f.deck.line_number());
+    // The strand count of the line serves a molecule built from sequences; an input structure
+    // brings its own.
+    if (t.run.input_structure_mode == 0) {
+        if (t.strands.strand_count > strand_capacity)
+            capacity_exceeded("StrandTable strands", strand_capacity, f.deck.name(), f.deck.line_number());
+        if (t.strands.strand_count < 0)
+            fatal("strand count " + std::to_string(t.strands.strand_count) + " is negative", f.deck.name(),
+                  f.deck.line_number());
+    }
 
     t.cases.case_index = t.run.input_structure_mode > 0 ? 1 : 0;
 }

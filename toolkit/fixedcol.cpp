@@ -36,7 +36,10 @@ std::string stars(int width) { return std::string(static_cast<std::size_t>(width
 }  // namespace
 
 std::string column_text(std::string_view line, int first_column, int width) {
-    std::string out(static_cast<std::size_t>(width), ' ');
+    // A trailing carriage return is not part of the line.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string out(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
+    if (first_column < 1) return out;
     for (int k = 0; k < width; ++k) {
         std::size_t pos = static_cast<std::size_t>(first_column - 1 + k);
         if (pos < line.size()) out[static_cast<std::size_t>(k)] = line[pos];
@@ -264,9 +267,10 @@ std::string format(const Layout& layout, std::span<const Value> values) {
     std::size_t idx = 0, vi = 0;
     while (true) {
         if (idx == items.size()) {
-            if (vi >= values.size() || !has_data(items, layout.reversion_start())) break;
+            if (vi >= values.size() || !has_data(items, 0)) break;
             out += '\n';
             idx = layout.reversion_start();
+            if (!has_data(items, idx)) idx = 0;
         }
         const Item& it = items[idx];
         if (it.is_data() && vi >= values.size()) break;

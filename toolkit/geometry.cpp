@@ -1,6 +1,7 @@
 #include "toolkit/geometry.h"
 
 #include <cmath>
+#include <string>
 
 #include "toolkit/error.h"
 
@@ -10,9 +11,12 @@ namespace {
 
 inline float guarded(float v) { return v < guard_threshold ? guard_replacement : v; }
 
-void check_model_range(int first, int last) {
+// A range of rows must lie inside rows 1 to atom_capacity; an empty range is always fine.
+void check_range(const char* table, int first, int last) {
     if (last < first) return;
-    if (first < 1 || last > atom_capacity) capacity_exceeded("AtomTable rows", atom_capacity);
+    if (first < 1)
+        fatal(std::string("row ") + std::to_string(first) + " is outside the " + table + " (rows from 1)");
+    if (last > atom_capacity) capacity_exceeded(std::string(table) + " rows", atom_capacity);
 }
 
 constexpr float reference[4][3] = {{0, 0, 0}, {0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
@@ -44,8 +48,12 @@ float CONFOR(float x1, float y1, float z1, float x2, float y2, float z2, float x
     Vec3 r{x1 - x2, y1 - y2, z1 - z2};
     Vec3 s{x2 - x3, y2 - y3, z2 - z3};
     Vec3 t{x3 - x4, y3 - y4, z3 - z4};
+    // The middle bond is not guarded. When points 2 and 3 coincide it has no direction: e is
+    // then the zero vector, and the result is the angle between the two outer bonds less 180,
+    // instead of a not-a-number that would slip through every later comparison.
     float ls = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    Vec3 e{s[0] / ls, s[1] / ls, s[2] / ls};
+    Vec3 e{0.0f, 0.0f, 0.0f};
+    if (ls > 0.0f) e = {s[0] / ls, s[1] / ls, s[2] / ls};
     float p = e[0] * r[0] + e[1] * r[1] + e[2] * r[2];
     float q = std::sqrt(guarded(r[0] * r[0] + r[1] * r[1] + r[2] * r[2] - p * p));
     Vec3 a{(r[0] - p * e[0]) / q, (r[1] - p * e[1]) / q, (r[2] - p * e[2]) / q};
@@ -79,7 +87,7 @@ Vec3 VECPRD(const Vec3& a, const Vec3& b) {
 
 void COORD(ZMatrix& z, int first, int last) {
     if (last < first) return;
-    if (first < 1 || last > atom_capacity) capacity_exceeded("ZMatrix rows", atom_capacity);
+    check_range("ZMatrix", first, last);
     for (int i = first; i <= last; ++i) {
         const std::size_t row = static_cast<std::size_t>(i);
         const int b = z.zmat_bond_ref[row], a = z.zmat_angle_ref[row], t = z.zmat_torsion_ref[row];
@@ -103,7 +111,7 @@ void COORD(ZMatrix& z, int first, int last) {
 }
 
 void ROTATX(AtomTable& m, int first, int last, float deg) {
-    check_model_range(first, last);
+    check_range("AtomTable", first, last);
     const float t = deg * deg_to_rad, c = std::cos(t), s = std::sin(t);
     for (int i = first; i <= last; ++i) {
         const float y = m.atom_y[i], z = m.atom_z[i];
@@ -113,7 +121,7 @@ void ROTATX(AtomTable& m, int first, int last, float deg) {
 }
 
 void ROTATY(AtomTable& m, int first, int last, float deg) {
-    check_model_range(first, last);
+    check_range("AtomTable", first, last);
     const float t = deg * deg_to_rad, c = std::cos(t), s = std::sin(t);
     for (int i = first; i <= last; ++i) {
         const float x = m.atom_x[i], z = m.atom_z[i];
@@ -123,7 +131,7 @@ void ROTATY(AtomTable& m, int first, int last, float deg) {
 }
 
 void ROTATZ(AtomTable& m, int first, int last, float deg) {
-    check_model_range(first, last);
+    check_range("AtomTable", first, last);
     const float t = deg * deg_to_rad, c = std::cos(t), s = std::sin(t);
     for (int i = first; i <= last; ++i) {
         const float x = m.atom_x[i], y = m.atom_y[i];
@@ -133,7 +141,7 @@ void ROTATZ(AtomTable& m, int first, int last, float deg) {
 }
 
 void TRANXY(AtomTable& m, int first, int last, float a, float b, float deg) {
-    check_model_range(first, last);
+    check_range("AtomTable", first, last);
     const float t = deg * deg_to_rad, c = std::cos(t), s = std::sin(t);
     for (int i = first; i <= last; ++i) {
         m.atom_x[i] = m.atom_x[i] + a * c + b * s;
@@ -142,7 +150,7 @@ void TRANXY(AtomTable& m, int first, int last, float a, float b, float deg) {
 }
 
 void TRANSZ(AtomTable& m, int first, int last, float dz) {
-    check_model_range(first, last);
+    check_range("AtomTable", first, last);
     for (int i = first; i <= last; ++i) m.atom_z[i] = m.atom_z[i] + dz;
 }
 

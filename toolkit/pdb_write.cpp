@@ -72,6 +72,7 @@ std::string element_field(const Name4& name) {
 }
 
 void WRTPDB(const AtomTable& m, const StrandTable& s, int mode, OutputText& out) {
+    if (m.atom_count > atom_capacity) capacity_exceeded("AtomTable rows", atom_capacity, out.name());
     if (mode == 1) {
         for (int i = 1; i <= m.atom_count; ++i) out.write_line(atom_record(m, i, false, ' '));
         return;
@@ -80,6 +81,8 @@ void WRTPDB(const AtomTable& m, const StrandTable& s, int mode, OutputText& out)
     int c = 1;
     const Name4 h3t = Name4::from(" H3T");
     for (int i = 1; i <= m.atom_count; ++i) {
+        // More than 25 strands closed by " H3T" rows would pass the last letter.
+        if (c > 26) fatal("capacity exceeded: more chains than the 26 chain letters", out.name());
         out.write_line(atom_record(m, i, true, chain_letters[static_cast<std::size_t>(c - 1)]));
         if (m.atom_name[i] == h3t) {
             out.write_line("TER");
@@ -91,8 +94,6 @@ void WRTPDB(const AtomTable& m, const StrandTable& s, int mode, OutputText& out)
             ++c;
             if (c == 27) c = s.strand_count + 1;
         }
-        // More than 25 strands closed by " H3T" rows would pass the last letter.
-        if (c > 26) fatal("capacity exceeded: more chains than the 26 chain letters", out.name());
     }
 }
 
@@ -105,16 +106,18 @@ void CNVAM6(AtomTable& m, const StrandTable& st) {
     const Name4 hb = Name4::from("HB  "), he = Name4::from("HE  "), pom = Name4::from("POM ");
     const Name4 p_name = Name4::from(" P  ");
     const int n = m.atom_count;
-    if (n >= atom_capacity) capacity_exceeded("AtomTable rows", atom_capacity);
+    if (n > atom_capacity) capacity_exceeded("AtomTable rows", atom_capacity);
+    // The first letter of the residue name of row j; a row past the model gives a blank.
+    auto first_letter = [&](int j) { return j <= n ? m.atom_residue_name[j][0] : ' '; };
     int i = 1;
     while (i <= n) {
         if (m.atom_residue_name[i] == hb) {
             m.atom_residue_number[i] -= k;
-            m.atom_residue_name[i] = residue_name(m.atom_residue_name[i + 1][0], "5 ");
+            m.atom_residue_name[i] = residue_name(first_letter(i + 1), "5 ");
             m.atom_name[i] = Name4::from(" H5T");
             ++k;
-            const int first_number = m.atom_residue_number[i + 1];
             int j = i + 1;
+            const int first_number = j <= n ? m.atom_residue_number[j] : 0;
             while (j <= n && m.atom_residue_number[j] == first_number) {
                 m.atom_residue_number[j] -= k;
                 m.atom_residue_name[j] = residue_name(m.atom_residue_name[j][0], "5 ");
@@ -137,7 +140,7 @@ void CNVAM6(AtomTable& m, const StrandTable& st) {
         } else if (m.atom_residue_name[i] == pom) {
             if (m.atom_name[i] == p_name) {
                 ++k;
-                x = i + 3 <= atom_capacity ? m.atom_residue_name[i + 3][0] : ' ';
+                x = first_letter(i + 3);
             }
             m.atom_residue_number[i] = m.atom_residue_number[i] - k + 1;
             m.atom_residue_name[i] = residue_name(x, m.atom_residue_number[i] == L[s] ? "3 " : "  ");

@@ -34,14 +34,15 @@ InputText& InputText::operator=(InputText&& o) noexcept {
 bool InputText::next(std::string& out) {
     out.clear();
     if (!file_) return false;
-    int c = std::fgetc(file_);
+    // One reader per file and one thread: the unlocked reads keep large libraries quick.
+    int c = getc_unlocked(file_);
     if (c == EOF) {
         if (std::ferror(file_)) fatal("cannot read file", name_, line_number_ + 1);
         return false;
     }
     while (c != EOF && c != '\n') {
         out.push_back(static_cast<char>(c));
-        c = std::fgetc(file_);
+        c = getc_unlocked(file_);
     }
     if (c == EOF && std::ferror(file_)) fatal("cannot read file", name_, line_number_ + 1);
     if (!out.empty() && out.back() == '\r') out.pop_back();
