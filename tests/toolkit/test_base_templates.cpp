@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "toolkit/error.h"
@@ -58,6 +59,8 @@ constexpr CodeCase code_cases[] = {
     {'Z', 13, "ZEB ", " H4 ", 10, 7},  {'O', 16, "ZOH ", " H3 ", 13, 8},
     {'o', 16, "ZOH ", " H3 ", 13, 8},  {'S', 14, "ZBS ", " H4 ", 11, 8},
 };
+
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << "code " << c.code; }
 
 class EveryCode : public ::testing::TestWithParam<CodeCase> {};
 
