@@ -1,10 +1,12 @@
+#include "setup/levels.h"
+#include "setup/stacking.h"
 #include "setup/stages.h"
-#include "toolkit/error.h"
 
 namespace nb::setup {
 
-void build_data_set(Tables&, SetupState&, RunFiles& f) {
-    stage_not_built("level set-up", f.deck.name(), f.deck.line_number() + 1);
+void build_data_set(Tables& t, SetupState& s, RunFiles& f) {
+    begin_data_set(t, s, f);
+    build_levels(t, s, f);
 }
 
 }  // namespace nb::setup

@@ -76,8 +76,8 @@ struct LevelParameters {
 // Per series level (1 to 99) and parameter (1 to 18): whether it varies and its polyline over
 // the data sets.
 struct ParameterSchedule {
-    template <int N>
-    using PerParameter = std::array<std::array<float, N + 1>, parameter_count + 1>;
+    template <int N, typename T = float>
+    using PerParameter = std::array<std::array<T, N + 1>, parameter_count + 1>;
 
     std::vector<std::array<int, parameter_count + 1>> parameter_varies =
         std::vector<std::array<int, parameter_count + 1>>(series_level_capacity + 1);
@@ -86,8 +86,8 @@ struct ParameterSchedule {
     // [level][k][j]
     std::vector<PerParameter<schedule_value_count>> schedule_value =
         std::vector<PerParameter<schedule_value_count>>(series_level_capacity + 1);
-    std::vector<PerParameter<schedule_segment_count>> schedule_breakpoint =
-        std::vector<PerParameter<schedule_segment_count>>(series_level_capacity + 1);
+    std::vector<PerParameter<schedule_segment_count, int>> schedule_breakpoint =
+        std::vector<PerParameter<schedule_segment_count, int>>(series_level_capacity + 1);
     std::vector<PerParameter<schedule_segment_count>> schedule_end_value =
         std::vector<PerParameter<schedule_segment_count>>(series_level_capacity + 1);
     std::vector<PerParameter<schedule_segment_count>> schedule_slope =
