@@ -1,0 +1,461 @@
+// The frame step on hand-filled tables: bases are put in the model rows, placed on the helix as
+// the stacking step places them, and carried by the frame step; the results are compared with
+// rigid motions composed independently in double precision.
+#include "setup/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/run_folder.h"
+#include "toolkit/error.h"
+#include "toolkit/fixedcol.h"
+#include "toolkit/geometry.h"
+
+namespace {
+
+using nb::setup::SetupState;
+
+// ---- rigid motions in double precision ----
+struct Motion {
+    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double t[3] = {0, 0, 0};
+};
+using P3 = std::array<double, 3>;
+
+P3 carry(const Motion& m, const P3& p) {
+    P3 q{};
+    for (int i = 0; i < 3; ++i) q[i] = m.r[i][0] * p[0] + m.r[i][1] * p[1] + m.r[i][2] * p[2] + m.t[i];
+    return q;
+}
+// `second` after `first`.
+Motion after(const Motion& second, const Motion& first) {
+    Motion m;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            m.r[i][j] = 0;
+            for (int k = 0; k < 3; ++k) m.r[i][j] += second.r[i][k] * first.r[k][j];
+        }
+        m.t[i] = second.t[i];
+        for (int k = 0; k < 3; ++k) m.t[i] += second.r[i][k] * first.t[k];
+    }
+    return m;
+}
+// The motions applied one after the other, in the order listed.
+Motion seq(std::initializer_list<Motion> ms) {
+    Motion out;
+    for (const Motion& m : ms) out = after(m, out);
+    return out;
+}
+double rad(double deg) { return deg * M_PI / 180.0; }
+Motion rotz(double d) {
+    Motion m;
+    double c = std::cos(rad(d)), s = std::sin(rad(d));
+    m.r[0][0] = c, m.r[0][1] = -s, m.r[1][0] = s, m.r[1][1] = c;
+    return m;
+}
+Motion rotx(double d) {
+    Motion m;
+    double c = std::cos(rad(d)), s = std::sin(rad(d));
+    m.r[1][1] = c, m.r[1][2] = -s, m.r[2][1] = s, m.r[2][2] = c;
+    return m;
+}
+Motion roty(double d) {
+    Motion m;
+    double c = std::cos(rad(d)), s = std::sin(rad(d));
+    m.r[0][0] = c, m.r[0][2] = s, m.r[2][0] = -s, m.r[2][2] = c;
+    return m;
+}
+Motion tranxy(double a, double b, double d) {
+    Motion m;
+    m.t[0] = a * std::cos(rad(d)) + b * std::sin(rad(d));
+    m.t[1] = a * std::sin(rad(d)) - b * std::cos(rad(d));
+    return m;
+}
+Motion transz(double dz) {
+    Motion m;
+    m.t[2] = dz;
+    return m;
+}
+
+struct Params {
+    float rise = 0, twist = 0, shift_a = 0, shift_b = 0, rot_x = 0, rot_y = 0;
+    int mode = 0;
+    Params plus(const Params& d) const {
+        return {rise + d.rise, twist + d.twist, shift_a + d.shift_a, shift_b + d.shift_b,
+                rot_x + d.rot_x, rot_y + d.rot_y, mode};
+    }
+};
+
+// The frame points' motion of an own-axis level (about y and x first).
+Motion frame_motion(const Params& p) {
+    return seq({roty(p.rot_y), rotx(p.rot_x), rotz(p.twist), tranxy(p.shift_a, p.shift_b, p.twist), transz(p.rise)});
+}
+// A base placed on an own axis (the bases' order).
+Motion own_base_motion(const Params& p) {
+    return seq({rotz(p.twist), tranxy(p.shift_a, p.shift_b, p.twist), rotz(-p.twist), roty(p.rot_y),
+                rotx(p.rot_x), rotz(p.twist), transz(p.rise)});
+}
+// A base (or frame) on a continuous axis with the cumulative twist and rise.
+Motion continuous_motion(const Params& p, double cumulative_twist, double cumulative_rise) {
+    return seq({roty(p.rot_y), rotx(p.rot_x), rotz(cumulative_twist),
+                tranxy(p.shift_a, p.shift_b, cumulative_twist), transz(cumulative_rise)});
+}
+
+// ---- a stack of hand-made bases ----
+constexpr int rows_per_base = 9;
+
+P3 template_point(int column, int k) {
+    // An irregular flat-ish group, different per column.
+    const double x = 1.0 + 0.7 * k, y = (column == 1 ? 1.0 : -1.0) * (0.3 + 0.45 * (k % 4)),
+                 z = 0.05 * ((k * 7) % 5) - 0.1;
+    return {x, y, z};
+}
+
+struct Stack {
+    nbtest::TempFolder folder;
+    std::unique_ptr<nb::Tables> t = std::make_unique<nb::Tables>();
+    std::unique_ptr<SetupState> s = std::make_unique<SetupState>();
+    nb::RunFiles f;
+    std::vector<Params> levels{Params{}};  // index 0 unused
+    int columns = 1;
+    std::vector<int> empty_levels;
+
+    Stack() {
+        f.folder = folder.path();
+        f.listing = nb::OutputText::create(folder.path(), "data.add");
+        t->cases.data_set_index = 1;
+    }
+    int level_count() const { return static_cast<int>(levels.size()) - 1; }
+    bool first_residue_at_level_2 = false;  // residues 1 and 2 change places
+    int residue(int level, int column) const {
+        if (first_residue_at_level_2 && column == 1 && level <= 2) return 3 - level;
+        return (column - 1) * level_count() + level;
+    }
+    int first_row(int level, int column) const { return (residue(level, column) - 1) * rows_per_base + 1; }
+
+    void set_table() {
+        for (int L = 1; L <= level_count(); ++L)
+            for (int c = 1; c <= columns; ++c) {
+                bool empty = false;
+                for (int e : empty_levels) empty = empty || e == L;
+                t->strands.strand_sequence_position[L][c] = empty ? 0 : residue(L, c);
+            }
+    }
+
+    // The placement of the stacking step (no base shifts or base turns).
+    void place(int L, int first, int last) {
+        nb::AtomTable& m = t->atoms;
+        SetupState& w = *s;
+        if (levels[L].mode == 0) {
+            w.cumulative_twist = 0;
+            w.cumulative_rise = 0;
+            nb::ROTATZ(m, first, last, w.twist);
+            nb::TRANXY(m, first, last, w.shift_a, w.shift_b, w.twist);
+            nb::ROTATZ(m, first, last, -w.twist);
+            nb::ROTATY(m, first, last, w.rot_y);
+            nb::ROTATX(m, first, last, w.rot_x);
+            nb::ROTATZ(m, first, last, w.twist);
+            nb::TRANSZ(m, first, last, w.rise);
+        } else {
+            nb::ROTATY(m, first, last, w.rot_y);
+            nb::ROTATX(m, first, last, w.rot_x);
+            w.cumulative_twist = w.cumulative_twist + w.twist;
+            nb::ROTATZ(m, first, last, w.cumulative_twist);
+            nb::TRANXY(m, first, last, w.shift_a, w.shift_b, w.cumulative_twist);
+            w.twist = 0;
+            w.cumulative_rise = w.cumulative_rise + w.rise;
+            nb::TRANSZ(m, first, last, w.cumulative_rise);
+            w.rise = 0;
+        }
+    }
+
+    // The level loop; with `track` the frame step follows each placement (axis option 0 or 2),
+    // otherwise the level's cumulative values are stored (axis option 1).
+    void build(bool track) {
+        set_table();
+        SetupState& w = *s;
+        w.cumulative_twist = 0;
+        w.cumulative_rise = 0;
+        for (int L = 1; L <= level_count(); ++L) {
+            const Params& p = levels[L];
+            w.levels.axis_mode[L] = p.mode;
+            w.rise = p.rise, w.twist = p.twist, w.shift_a = p.shift_a, w.shift_b = p.shift_b;
+            w.rot_x = p.rot_x, w.rot_y = p.rot_y;
+            for (int c = 1; c <= columns; ++c) {
+                if (t->strands.strand_sequence_position[L][c] == 0) continue;
+                const int first = first_row(L, c), last = first + rows_per_base - 1;
+                for (int k = 0; k < rows_per_base; ++k) {
+                    const P3 q = template_point(c, k);
+                    t->atoms.atom_x[first + k] = static_cast<float>(q[0]);
+                    t->atoms.atom_y[first + k] = static_cast<float>(q[1]);
+                    t->atoms.atom_z[first + k] = static_cast<float>(q[2]);
+                }
+                place(L, first, last);
+                if (track) nb::setup::frame_step(*t, w, f, L, c, first, last);
+                else nb::setup::SAVPAR(w, L, w.cumulative_twist, w.cumulative_rise, w.shift_a, w.shift_b, w.rot_x, w.rot_y);
+            }
+            if (track) nb::setup::level_end(*t, w, f, L);
+        }
+        f.listing.close();
+    }
+
+    void axis_change(int level, const Params& d, int reference) {
+        auto& p = s->levels;
+        p.axis_change_flag[level] = 1;
+        p.axis_delta_rise[level] = d.rise;
+        p.axis_delta_twist[level] = d.twist;
+        p.axis_delta_shift_a[level] = d.shift_a;
+        p.axis_delta_shift_b[level] = d.shift_b;
+        p.axis_delta_rot_x[level] = d.rot_x;
+        p.axis_delta_rot_y[level] = d.rot_y;
+        p.axis_reference_level[level] = reference;
+    }
+
+    // Largest distance between the base at (level, column) and the template carried by `m`.
+    double deviation(int level, int column, const Motion& m) const {
+        double worst = 0;
+        const int first = first_row(level, column);
+        for (int k = 0; k < rows_per_base; ++k) {
+            const P3 q = carry(m, template_point(column, k));
+            const int i = first + k;
+            const double dx = t->atoms.atom_x[i] - q[0], dy = t->atoms.atom_y[i] - q[1], dz = t->atoms.atom_z[i] - q[2];
+            worst = std::max(worst, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        return worst;
+    }
+    std::vector<std::string> listing() const { return folder.lines("data.add"); }
+};
+
+constexpr double tolerance = 1.0e-3;  // Angstrom
+
+// Largest coordinate difference of model rows 1..rows between two runs.
+double max_difference(const nb::Tables& a, const nb::Tables& b, int rows) {
+    double worst = 0;
+    for (int i = 1; i <= rows; ++i) {
+        worst = std::max(worst, static_cast<double>(std::fabs(a.atoms.atom_x[i] - b.atoms.atom_x[i])));
+        worst = std::max(worst, static_cast<double>(std::fabs(a.atoms.atom_y[i] - b.atoms.atom_y[i])));
+        worst = std::max(worst, static_cast<double>(std::fabs(a.atoms.atom_z[i] - b.atoms.atom_z[i])));
+    }
+    return worst;
+}
+
+TEST(FrameStep, TwoLevelsOfRiseAndTwistAreOneScrewApartOnOwnAndContinuousAxes) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Stack st;
+        st.columns = 2;
+        st.levels = {Params{}, Params{3.4f, 36.0f, 0, 0, 0, 0, mode}, Params{3.4f, 36.0f, 0, 0, 0, 0, mode}};
+        st.build(true);
+        for (int c = 1; c <= 2; ++c) {
+            EXPECT_LT(st.deviation(1, c, seq({rotz(36), transz(3.4)})), tolerance);
+            EXPECT_LT(st.deviation(2, c, seq({rotz(72), transz(6.8)})), tolerance);
+        }
+        EXPECT_TRUE(st.listing().empty());
+    }
+}
+
+// Own axes, every level with its own parameters: each base stands on the chain of the frames
+// of the levels below it.
+TEST(FrameStep, OwnAxesChainTheLevelFrames) {
+    Stack st;
+    st.columns = 2;
+    st.levels = {Params{},
+                 Params{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 0},
+                 Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 0},
+                 Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 0},
+                 Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 0}};
+    st.build(true);
+    Motion chain;
+    for (int L = 1; L <= st.level_count(); ++L) {
+        for (int c = 1; c <= 2; ++c)
+            EXPECT_LT(st.deviation(L, c, after(chain, own_base_motion(st.levels[L]))), tolerance) << L << " " << c;
+        EXPECT_FLOAT_EQ(st.s->levels.saved_twist[L], st.levels[L].twist);
+        EXPECT_FLOAT_EQ(st.s->levels.saved_rise[L], st.levels[L].rise);
+        EXPECT_FLOAT_EQ(st.s->levels.saved_rot_y[L], st.levels[L].rot_y);
+        chain = after(chain, frame_motion(st.levels[L]));
+    }
+    // The outgoing frame of the last level.
+    const P3 origin = carry(chain, {0, 0, 0});
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(st.s->frames.current_frame[1][k], origin[k], tolerance);
+}
+
+// With helix shifts and rotations 0, own axes with frame tracking give the continuous axis.
+TEST(FrameStep, OwnAxesWithoutShiftsOrRotationsEqualTheContinuousAxis) {
+    const float rises[] = {0, 3.38f, 3.25f, 3.5f, 3.3f, 3.41f};
+    const float twists[] = {0, 36.0f, 31.5f, 38.0f, 35.0f, 33.7f};
+    Stack own, continuous;
+    own.columns = continuous.columns = 2;
+    for (int L = 1; L <= 5; ++L) {
+        own.levels.push_back(Params{rises[L], twists[L], 0, 0, 0, 0, 0});
+        continuous.levels.push_back(Params{rises[L], twists[L], 0, 0, 0, 0, 1});
+    }
+    own.build(true);
+    continuous.build(false);
+    EXPECT_LT(max_difference(*own.t, *continuous.t, 2 * 5 * rows_per_base), tolerance);
+}
+
+// Every level on a continuous axis: frame tracking equals the continuous axis without frames for
+// any parameters, and a continuous level stores its cumulative twist and rise.
+TEST(FrameStep, ContinuousLevelsWithFrameTrackingEqualTheContinuousAxis) {
+    Stack tracked, plain;
+    tracked.columns = plain.columns = 2;
+    const Params ps[] = {{}, {3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 1}, {3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 1},
+                         {3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 1}, {3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 1}};
+    for (int L = 1; L <= 4; ++L) tracked.levels.push_back(ps[L]), plain.levels.push_back(ps[L]);
+    tracked.build(true);
+    plain.build(false);
+    EXPECT_LT(max_difference(*tracked.t, *plain.t, 2 * 4 * rows_per_base), tolerance);
+    EXPECT_FLOAT_EQ(tracked.s->levels.saved_twist[4], 34.0f + 30.0f + 40.0f + 33.0f);
+    EXPECT_FLOAT_EQ(tracked.s->levels.saved_rise[3], 3.3f + 3.1f + 3.6f);
+}
+
+// A continuous run after own-axis levels starts from the outgoing frame of the last of them.
+TEST(FrameStep, ContinuousRunStartsFromTheLastOwnAxisFrame) {
+    Stack st;
+    st.levels = {Params{},
+                 Params{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 0},
+                 Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 0},
+                 Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 1},
+                 Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 1}};
+    st.build(true);
+    const Motion w2 = after(frame_motion(st.levels[1]), frame_motion(st.levels[2]));
+    EXPECT_LT(st.deviation(3, 1, after(w2, continuous_motion(st.levels[3], 40.0, 3.6))), tolerance);
+    EXPECT_LT(st.deviation(4, 1, after(w2, continuous_motion(st.levels[4], 73.0, 6.8))), tolerance);
+}
+
+// A level without any base has no level end: the next level builds on the unchanged frame.
+TEST(FrameStep, EmptyLevelLeavesTheFrameAlone) {
+    Stack st;
+    st.levels = {Params{}, Params{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 0}, Params{3.1f, 30.0f, 0, 0, 0, 0, 0},
+                 Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 0}};
+    st.empty_levels = {2};
+    st.build(true);
+    EXPECT_LT(st.deviation(3, 1, after(frame_motion(st.levels[1]), own_base_motion(st.levels[3]))), tolerance);
+    EXPECT_EQ(st.s->frames.level_frame_data_set[2], 0);
+}
+
+double field(const std::string& line, int first_column, int width) {
+    return nb::fixedcol::real_at(line, first_column, width, 1, {});
+}
+
+// An axis change at a middle level, for reference 0, a built level and a negative reference:
+// the listing lines column by column and the levels after the change moved by the deltas.
+TEST(AxisChange, NewFrameListingLinesAndTheLevelsAfterIt) {
+    const Params d{0.5f, 5.0f, 0.3f, -0.2f, 2.0f, -3.0f, 0};
+    for (int reference : {0, 1, -1}) {
+        SCOPED_TRACE(reference);
+        Stack st;
+        st.levels = {Params{},
+                     Params{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 0},
+                     Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 0},
+                     Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 0},
+                     Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 0},
+                     Params{3.4f, 37.0f, -0.2f, 0.3f, 1.0f, 3.0f, 0}};
+        st.axis_change(3, d, reference);
+        st.build(true);
+
+        // The new frame: the reference level's frame motion with its values larger by the deltas,
+        // on the frame that level was built on.
+        const Motion w1 = frame_motion(st.levels[1]);
+        const Motion w2 = after(w1, frame_motion(st.levels[2]));
+        const Motion changed = reference == 1 ? frame_motion(st.levels[1].plus(d))
+                                              : after(w2, frame_motion(st.levels[3].plus(d)));
+        EXPECT_LT(st.deviation(3, 1, after(w2, own_base_motion(st.levels[3]))), tolerance);
+        EXPECT_LT(st.deviation(4, 1, after(changed, own_base_motion(st.levels[4]))), tolerance);
+        EXPECT_LT(st.deviation(5, 1, after(after(changed, frame_motion(st.levels[4])), own_base_motion(st.levels[5]))),
+                  tolerance);
+
+        const P3 origin = carry(changed, {0, 0, 0});
+        const P3 normal = carry(changed, {0, 0, 1});
+        const auto lines = st.listing();
+        ASSERT_EQ(lines.size(), reference < 0 ? 1u : 2u);
+        if (reference == 0) {
+            const std::string& l = lines[0];
+            ASSERT_EQ(l.size(), 74u);
+            EXPECT_EQ(l.substr(0, 12), " axis change");
+            EXPECT_EQ(l.substr(12, 32), std::string(32, ' '));
+            EXPECT_EQ(l.substr(44, 9), "new axis ");
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(field(l, 54 + 7 * k, 7), origin[k], 0.051);
+        } else if (reference > 0) {
+            const std::string& l = lines[0];
+            ASSERT_EQ(l.size(), 75u);
+            EXPECT_EQ(l.substr(0, 26), " axis change based on unit");
+            EXPECT_EQ(l.substr(26, 4), "   1");
+            EXPECT_EQ(l.substr(30, 15), std::string(15, ' '));
+            EXPECT_EQ(l.substr(45, 9), "new axis ");
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(field(l, 55 + 7 * k, 7), origin[k], 0.051);
+        }
+        const std::string& v = lines.back();
+        ASSERT_EQ(v.size(), 74u);
+        EXPECT_EQ(v.substr(0, 42), "   0.50   5.00   0.30  -0.20   2.00  -3.00");
+        EXPECT_EQ(v.substr(42, 11), "    vector ");
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(field(v, 54 + 7 * k, 7), normal[k], 0.051);
+    }
+}
+
+// An axis change at a continuous level adds the deltas to its cumulative twist and rise and
+// clears both: the following continuous levels accumulate from the new axis.
+TEST(AxisChange, AtAContinuousLevelRestartsTheRunOnTheNewAxis) {
+    const Params d{0.4f, 6.0f, 0.2f, 0.1f, -2.0f, 3.0f, 1};
+    Stack st;
+    st.levels = {Params{}, Params{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 1}, Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 1},
+                 Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 1}, Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 1}};
+    st.axis_change(2, d, 0);
+    st.build(true);
+    Params at2 = st.levels[2];
+    at2.twist = 64.0f, at2.rise = 6.4f;  // the cumulative values of level 2
+    const Motion changed = frame_motion(at2.plus(d));
+    EXPECT_LT(st.deviation(2, 1, continuous_motion(st.levels[2], 64.0, 6.4)), tolerance);
+    EXPECT_LT(st.deviation(3, 1, after(changed, continuous_motion(st.levels[3], 40.0, 3.6))), tolerance);
+    EXPECT_LT(st.deviation(4, 1, after(changed, continuous_motion(st.levels[4], 73.0, 6.8))), tolerance);
+    EXPECT_FLOAT_EQ(st.s->levels.saved_twist[2], 64.0f);
+}
+
+TEST(FrameStep, RefusesDecksOutsideTheDesign) {
+    struct Case {
+        const char* what;
+        void (*prepare)(Stack&);
+        std::string condition;
+    };
+    const Case cases[] = {
+        {"first residue at level 2", [](Stack& st) { st.first_residue_at_level_2 = true; },
+         "first residue must stand at level 1"},
+        {"axis mode 2", [](Stack& st) { st.levels[2].mode = 2; }, "axis mode 2 at level 2"},
+        {"reference to a later level", [](Stack& st) { st.axis_change(3, Params{}, 4); },
+         "refers to level 4, not built in this data set"},
+        {"reference to an empty level",
+         [](Stack& st) {
+             st.empty_levels = {2};
+             st.axis_change(3, Params{}, 2);
+         },
+         "refers to level 2, not built in this data set"},
+        {"reference to a level of an earlier data set",
+         [](Stack& st) {
+             st.s->frames.level_frame_data_set[2] = 1;
+             st.t->cases.data_set_index = 2;
+             st.empty_levels = {2};
+             st.axis_change(3, Params{}, 2);
+         },
+         "refers to level 2, not built in this data set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stack st;
+        st.levels = {Params{}, Params{3.3f, 34.0f, 0, 0, 0, 0, 0}, Params{3.3f, 34.0f, 0, 0, 0, 0, 0},
+                     Params{3.3f, 34.0f, 0, 0, 0, 0, 0}};
+        c.prepare(st);
+        try {
+            st.build(true);
+            ADD_FAILURE() << "no fatal diagnostic";
+        } catch (const nb::FatalError& e) {
+            EXPECT_NE(e.condition().find(c.condition), std::string::npos) << e.condition();
+        }
+    }
+}
+
+}  // namespace
