@@ -1,10 +1,31 @@
+#include "search/backbone_input.h"
+#include "search/library.h"
 #include "search/stages.h"
 #include "toolkit/error.h"
+#include "toolkit/extra_molecule.h"
 
 namespace nb::search {
 
-StageEnd run_search(Tables&, SearchState&, RunFiles& f) {
-    stage_not_built("backbone search", f.deck.name(), f.deck.line_number() + 1);
+StageEnd run_search(Tables& t, SearchState& s, RunFiles& f) {
+    BackboneInput& bi = t.backbone_input;
+    const bool first_case = t.cases.case_index <= 1;
+    if (first_case && t.cases.data_set_index == 1) read_backbone_input(t, s, f);
+    if (!bi.read) fatal("backbone input block was not read in the first data set", f.deck.name());
+    if (first_case) echo_backbone_input(t, f);
+
+    if (bi.build_mode == 1)
+        stage_not_built("completion of input structures", f.deck.name(), f.deck.line_number() + 1);
+
+    if (bi.molecule_clash == 1) GETMOL(t.extra, f.folder);
+    // Set-up labels make the backbone keep clear of the extra molecule from the next data set on.
+    if (t.cases.setup_label_count > 0) bi.molecule_clash = 1;
+
+    read_backbone_forms(t, s, f);
+
+    const std::string name = library_file_name(bi.library_code, f.deck.name(), 0);
+    load_library(s.grid, s.library, f.folder, name, *f.console);
+
+    stage_not_built("backbone sugar and link search", f.deck.name(), f.deck.line_number() + 1);
 }
 
 }  // namespace nb::search

@@ -37,6 +37,9 @@ float parse_real(std::string_view field, int decimals, const Where& where);
 int int_at(std::string_view line, int first_column, int width, const Where& where);
 float real_at(std::string_view line, int first_column, int width, int decimals, const Where& where);
 std::string text_at(std::string_view line, int first_column, int width);
+// The integer of a field by column, by the rules of int_at, without allocating: for bulk
+// records such as the conformer library. Returns false when the field cannot be converted.
+bool try_int_at(std::string_view line, int first_column, int width, int& value);
 
 std::string int_field(long long value, int width);
 std::string real_field(float value, int width, int decimals);
