@@ -1,10 +1,87 @@
+// A case of a run on input structures: the structure list (first case), the sequence and
+// strands of the case's file, the residue ranges and the base atoms.
+#include <cstdlib>
+
 #include "setup/stages.h"
 #include "toolkit/error.h"
+#include "toolkit/fixedcol.h"
+#include "toolkit/pdb_read.h"
+#include "toolkit/templates.h"
 
 namespace nb::setup {
 
-void read_input_structure_case(Tables&, SetupState&, RunFiles& f) {
-    stage_not_built("input structures", f.deck.name(), f.deck.line_number() + 1);
+namespace {
+
+// The structure list record: the first file name and the case count; then, for a positive
+// count, the names of the further structures; a negative count generates them.
+void read_structure_list(Tables& t, RunFiles& f) {
+    CaseControl& c = t.cases;
+    const auto v = fixedcol::read(f.deck, fixedcol::Layout("A35,I4"), 2, RunFiles::deck_what);
+    c.pdb_file_name = FixedText<35>::from(v[0].as_text());
+    c.case_name[1] = c.pdb_file_name;
+    const int count = v[1].as_int();
+    const int cases = std::abs(count);
+    if (count > case_name_capacity)
+        capacity_exceeded("input structures named in the deck", case_name_capacity, f.deck.name(),
+                          f.deck.line_number());
+    if (count < -(case_name_capacity - 1))
+        capacity_exceeded("generated input structure names", case_name_capacity - 1, f.deck.name(),
+                          f.deck.line_number());
+    if (count > 0) {
+        for (int k = 2; k <= count; ++k) {
+            const auto name = fixedcol::read(f.deck, fixedcol::Layout("A35"), 1, RunFiles::deck_what);
+            c.case_name[static_cast<std::size_t>(k)] = FixedText<35>::from(name[0].as_text());
+        }
+    } else {
+        for (int k = 2; k <= cases; ++k)
+            c.case_name[static_cast<std::size_t>(k)] =
+                FixedText<35>::from("data" + three_digit_code(k) + ".pdb");
+    }
+    c.case_count = cases;
+}
+
+}  // namespace
+
+void read_input_structure_case(Tables& t, SetupState&, RunFiles& f) {
+    CaseControl& c = t.cases;
+    StrandTable& s = t.strands;
+    ResidueTable& r = t.residues;
+    if (c.case_index == 1) read_structure_list(t, f);
+    else c.pdb_file_name = c.case_name[static_cast<std::size_t>(c.case_index)];
+
+    GTSQPD(s, f.folder, c.pdb_file_name, t.run.input_structure_mode);
+    const int mode = t.run.input_structure_mode;
+
+    // Residue ranges from the sequence; the strands' codes go to the listing in the first case.
+    int q = 0;
+    for (int strand = 1; strand <= s.strand_count; ++strand) {
+        const int bases = s.strand_base_count[static_cast<std::size_t>(strand)];
+        if (c.case_index == 1) {
+            std::vector<fixedcol::Value> codes;
+            for (int b = 1; b <= bases; ++b)
+                codes.emplace_back(std::string(1, s.sequence_codes[static_cast<std::size_t>(q + b)]));
+            f.listing.write_line(fixedcol::format(fixedcol::Layout("75A1"), codes));
+        }
+        for (int b = 1; b <= bases; ++b) {
+            ++q;
+            const auto p = static_cast<std::size_t>(q);
+            ATMTOT(s, q, mode, c.fixed_atom_count);
+            if (q > 1) r.residue_first_atom[p] = r.residue_last_atom[p - 1] + 1;
+            r.residue_last_atom[p] = c.fixed_atom_count;
+            if (mode >= 2)
+                for (int row = r.residue_first_atom[p]; row <= r.residue_last_atom[p]; ++row)
+                    t.atoms.atom_residue_number[static_cast<std::size_t>(row)] = q;
+        }
+    }
+    r.residue_count = q;
+
+    const fixedcol::Layout name_line("A35");
+    f.listing.write_line(fixedcol::format(name_line, {c.pdb_file_name.printable()}));
+    for (int k = 2; k <= c.case_count; ++k)
+        f.listing.write_line(fixedcol::format(name_line, {c.case_name[static_cast<std::size_t>(k)].printable()}));
+
+    GETPDB(t, f.folder, mode, c.fixed_atom_count, c.pdb_file_name);
+    c.data_set_count = 1;
 }
 
 }  // namespace nb::setup
