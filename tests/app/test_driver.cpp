@@ -139,4 +139,72 @@ TEST(Driver, TooManyStrandsWhenBuilding) {
     expect_one_diagnostic(nbtest::run_program(dir.path()), "capacity exceeded: [^\n]*strands[^\n]*: data\\.in:2");
 }
 
+// A duplex of two levels built from sequences ("GC" and "GC", paired antiparallel), one data
+// set, no set-up labels, continuous axis; `backbone_mode` as given.
+std::string two_level_deck(int backbone_mode) {
+    std::vector<std::string> d = {header("Two-level duplex"), " 2 0 1 " + std::to_string(backbone_mode) + " 2 0",
+                                  "GC", "GC", "   2   1   0"};
+    for (int level = 1; level <= 2; ++level) {
+        d.push_back("level " + std::to_string(level));
+        d.push_back("   3.38  36.00   0.00   0.00   0.00   0.00 1 0");
+        d.push_back("   0.00   0.00   0.00   0.00   0.00   0.00");
+        d.push_back("   0.00   0.00   0.00   0.00   0.00   0.00");
+    }
+    return nbtest::text(d);
+}
+
+TEST(Driver, SetupModelOfOneDataSetIsDataPdb) {
+    nbtest::TempFolder dir;
+    dir.write("data.in", two_level_deck(0));
+    const auto r = nbtest::run_program(dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(r.console.empty()) << r.console;
+    const auto model = dir.lines("data.pdb");
+    ASSERT_FALSE(model.empty());
+    int last_residue = 0;
+    for (const auto& l : model) {
+        ASSERT_EQ(l.substr(0, 4), "ATOM") << l;  // no TER, no header, no END
+        EXPECT_EQ(l[21], 'A') << l;            // one chain: no " H3T" in a set-up model
+        last_residue = std::stoi(l.substr(22, 4));
+    }
+    EXPECT_EQ(last_residue, 4);
+    const auto listing = dir.lines("data.add");
+    ASSERT_GE(listing.size(), 2u);
+    EXPECT_EQ(listing[1], " 2 0 1 0 2 0");
+}
+
+TEST(Driver, ExistingSetupModelFileStopsTheRunUntouched) {
+    nbtest::TempFolder dir;
+    dir.write("data.in", two_level_deck(0));
+    dir.write("data.pdb", "an earlier model\n");
+    const auto r = nbtest::run_program(dir.path());
+    expect_one_diagnostic(r, "output file exists already: data\\.pdb");
+    EXPECT_EQ(dir.read("data.pdb"), "an earlier model\n");
+    EXPECT_GE(dir.lines("data.add").size(), 4u);  // the listing keeps what was written
+}
+
+TEST(Driver, BackboneModeOtherThanZeroAndOneWritesNoModel) {
+    nbtest::TempFolder dir;
+    dir.write("data.in", two_level_deck(2));
+    const auto r = nbtest::run_program(dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(dir.exists("data.pdb"));
+    EXPECT_GE(dir.lines("data.add").size(), 4u);
+}
+
+TEST(Driver, DeckThatGoesOnToTheBackboneStagesEndsWithOneDiagnosticAndKeepsTheListing) {
+    // The deck stops where the backbone stages would read on: whether the stage is not built
+    // yet or finds the deck at its end, one diagnostic, status 1, the set-up listing kept.
+    nbtest::TempFolder dir;
+    dir.write("data.in", two_level_deck(1));
+    const auto r = nbtest::run_program(dir.path());
+    expect_one_diagnostic(r, "(stage not built yet: [^\n]+|control deck ends early): data\\.in(:[0-9]+)?");
+    const auto listing = dir.lines("data.add");
+    ASSERT_GE(listing.size(), 4u);
+    EXPECT_EQ(listing[0], header("Two-level duplex"));
+    EXPECT_EQ(listing[1], " 2 0 1 1 2 0");
+    EXPECT_FALSE(dir.exists("data.pdb"));
+}
+
 }  // namespace
