@@ -247,6 +247,22 @@ TEST_F(ModelWriter, FoldingADuplexOfThreeAndThree) {
     EXPECT_EQ(r[2].name, " N9 ");
 }
 
+TEST_F(ModelWriter, FoldedDuplexWithLabelsIsWrittenStrandByStrand) {
+    assembled({{"ADE ", "GUA ", "CYT "}, {"GUA ", "7DA ", "THY "}});
+    nb::CNVAM6(m, strands);
+    // Label residues behind the model: 7 follows the last nucleotide (6) by one, so the
+    // " H3T" row closes its strand and, whether or not that fired, closes again before it.
+    for (int r : {7, 7, 9, 10}) add(" N1 ", "NIT ", r);
+    std::vector<char> chain;
+    std::vector<int> ter;
+    chains_of(write(0), chain, ter);
+    ASSERT_EQ(chain.size(), 63u);
+    for (int i = 1; i <= 29; ++i) EXPECT_EQ(chain[i], 'A') << i;
+    for (int i = 30; i <= 58; ++i) EXPECT_EQ(chain[i], 'B') << i;
+    EXPECT_EQ(std::string(chain.begin() + 59, chain.end()), "DDDE");
+    EXPECT_EQ(ter, (std::vector<int>{29, 58, 58, 61}));
+}
+
 TEST_F(ModelWriter, FoldingASingleNucleotideStrand) {
     assembled({{"URA "}});
     nb::CNVAM6(m, strands);
