@@ -155,6 +155,14 @@ std::string int_field(long long value, int width) {
 }
 
 std::string real_field(float value, int width, int decimals) {
+    // Results of faulty arithmetic print as words, the same on every platform.
+    if (std::isnan(value) || std::isinf(value)) {
+        std::string w = std::isnan(value) ? "NaN"
+                        : value > 0       ? (width >= 8 ? "Infinity" : "Inf")
+                                          : (width >= 9 ? "-Infinity" : "-Inf");
+        if (static_cast<int>(w.size()) > width) return stars(width);
+        return std::string(static_cast<std::size_t>(width) - w.size(), ' ') + w;
+    }
     char buf[128];
     int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(value));
     std::string s = (n > 0 && n < static_cast<int>(sizeof buf)) ? std::string(buf, static_cast<std::size_t>(n))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ TEST(FixedColumnOutput, FieldsAndOverflow) {
         {"A4,'|'", {"ab"}, "ab  |"},
         {"A2", {"abcd"}, "ab"},
         {"'Structure ',I3", {7}, "Structure   7"},
+        {"F8.3", {std::numeric_limits<float>::quiet_NaN()}, "     NaN"},
+        {"F8.3", {-std::numeric_limits<float>::infinity()}, "    -Inf"},
+        {"F9.3", {std::numeric_limits<float>::infinity()}, " Infinity"},
+        {"F2.1", {std::numeric_limits<float>::quiet_NaN()}, "**"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fc::format(fc::Layout(c.layout), c.values), c.expected) << c.layout;
