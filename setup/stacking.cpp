@@ -161,15 +161,8 @@ void build_levels(Tables& t, SetupState& s, RunFiles& f) {
     const bool frames = t.run.axis_option == 0 || t.run.axis_option == 2;
     for (int level = 1; level <= s.level_count; ++level) {
         level_head(t, s, f, level);
-        int last_with_base = 0;
-        for (int c = 1; c <= s.strand_column_count; ++c)
-            if (t.strands.strand_sequence_position[level][c] > 0) last_with_base = c;
-        for (int c = 1; c <= s.strand_column_count; ++c) {
-            const bool built = column_step(t, s, f, level, c);
-            // The level end follows the frame step of the level's last base at once, while the
-            // ZMatrix still holds the frame that level was built on.
-            if (built && frames && c == last_with_base) level_end(t, s, f, level);
-        }
+        for (int c = 1; c <= s.strand_column_count; ++c) column_step(t, s, f, level, c);
+        if (frames) level_end(t, s, f, level);
     }
 }
 
