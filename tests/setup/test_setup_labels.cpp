@@ -1,0 +1,411 @@
+// Set-up labels end to end: decks built here (and the bundled example) run in a fresh folder;
+// the labels are read back from the set-up model and compared with their library geometry and
+// with rigid motions composed independently in double precision.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_folder.h"
+#include "toolkit/fixedcol.h"
+
+namespace {
+
+namespace fc = nb::fixedcol;
+using P3 = std::array<double, 3>;
+
+// ---- geometry in double precision ----
+P3 sub(const P3& a, const P3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+P3 cross(const P3& a, const P3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+P3 unit(const P3& a) {
+    const double l = std::sqrt(dot(a, a));
+    return {a[0] / l, a[1] / l, a[2] / l};
+}
+double dist(const P3& a, const P3& b) { return std::sqrt(dot(sub(a, b), sub(a, b))); }
+double rad(double d) { return d * M_PI / 180.0; }
+double angle(const P3& a, const P3& b, const P3& c) {
+    const P3 u = sub(a, b), v = sub(c, b);
+    return std::acos(dot(u, v) / std::sqrt(dot(u, u) * dot(v, v))) * 180.0 / M_PI;
+}
+double torsion(const P3& p1, const P3& p2, const P3& p3, const P3& p4) {
+    const P3 b1 = sub(p2, p1), b2 = sub(p3, p2), b3 = sub(p4, p3);
+    const P3 n1 = cross(b1, b2), n2 = cross(b2, b3), m = cross(n1, unit(b2));
+    return std::atan2(dot(m, n2), dot(n1, n2)) * 180.0 / M_PI;
+}
+// The point at bond r from b, angle theta (i, b, a) and torsion phi (i, b, a, t).
+P3 place(const P3& b, const P3& a, const P3& t, double r, double theta, double phi) {
+    const P3 u1 = unit(sub(a, t)), u2 = unit(sub(b, a));
+    const P3 n = unit(cross(u1, u2)), m = cross(n, u2);
+    const double ct = std::cos(rad(theta)), st = std::sin(rad(theta));
+    P3 out{};
+    for (int k = 0; k < 3; ++k)
+        out[k] = b[k] + r * (-ct * u2[k] + st * std::cos(rad(phi)) * m[k] + st * std::sin(rad(phi)) * n[k]);
+    return out;
+}
+
+struct Motion {
+    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double t[3] = {0, 0, 0};
+};
+P3 carry(const Motion& m, const P3& p) {
+    P3 q{};
+    for (int i = 0; i < 3; ++i) q[i] = m.r[i][0] * p[0] + m.r[i][1] * p[1] + m.r[i][2] * p[2] + m.t[i];
+    return q;
+}
+Motion after(const Motion& second, const Motion& first) {
+    Motion m;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            m.r[i][j] = 0;
+            for (int k = 0; k < 3; ++k) m.r[i][j] += second.r[i][k] * first.r[k][j];
+        }
+        m.t[i] = second.t[i];
+        for (int k = 0; k < 3; ++k) m.t[i] += second.r[i][k] * first.t[k];
+    }
+    return m;
+}
+Motion seq(std::initializer_list<Motion> ms) {
+    Motion out;
+    for (const Motion& m : ms) out = after(m, out);
+    return out;
+}
+Motion rotz(double d) {
+    Motion m;
+    const double c = std::cos(rad(d)), s = std::sin(rad(d));
+    m.r[0][0] = c, m.r[0][1] = -s, m.r[1][0] = s, m.r[1][1] = c;
+    return m;
+}
+Motion rotx(double d) {
+    Motion m;
+    const double c = std::cos(rad(d)), s = std::sin(rad(d));
+    m.r[1][1] = c, m.r[1][2] = -s, m.r[2][1] = s, m.r[2][2] = c;
+    return m;
+}
+Motion roty(double d) {
+    Motion m;
+    const double c = std::cos(rad(d)), s = std::sin(rad(d));
+    m.r[0][0] = c, m.r[0][2] = s, m.r[2][0] = -s, m.r[2][2] = c;
+    return m;
+}
+Motion tranxy(double a, double b, double d) {
+    Motion m;
+    m.t[0] = a * std::cos(rad(d)) + b * std::sin(rad(d));
+    m.t[1] = a * std::sin(rad(d)) - b * std::cos(rad(d));
+    return m;
+}
+Motion transz(double dz) {
+    Motion m;
+    m.t[2] = dz;
+    return m;
+}
+
+struct Six {
+    double rise = 0, twist = 0, shift_a = 0, shift_b = 0, rot_x = 0, rot_y = 0;
+};
+// Frame points of an own-axis level, and a placement record: turned about y and x first.
+Motion frame_motion(const Six& p) {
+    return seq({roty(p.rot_y), rotx(p.rot_x), rotz(p.twist), tranxy(p.shift_a, p.shift_b, p.twist), transz(p.rise)});
+}
+// A base of an own-axis level: the bases' order.
+Motion own_base_motion(const Six& p) {
+    return seq({rotz(p.twist), tranxy(p.shift_a, p.shift_b, p.twist), rotz(-p.twist), roty(p.rot_y),
+                rotx(p.rot_x), rotz(p.twist), transz(p.rise)});
+}
+
+// ---- the label library of the example ----
+struct LibraryAtom {
+    std::string name;
+    int refs[3];
+    double bond, bond_angle, torsion_value;
+};
+struct Library {
+    std::vector<LibraryAtom> atoms;
+    std::array<std::string, 4> anchors;
+};
+
+std::string example_file(const std::string& name) {
+    std::ifstream in(std::string(NB_SOURCE_DIR) + "/examples/labels/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+Library parse_library(const std::string& text) {
+    const auto lines = split_lines(text);
+    Library lib;
+    const nb::Where w{};
+    const int n = fc::int_at(lines.at(0), 1, 3, w);
+    const int modified = fc::int_at(lines.at(0), 9, 2, w);
+    for (int k = 1; k <= 3; ++k) lib.anchors[k] = fc::text_at(lines.at(0), 17 + 4 * (k - 1), 4);
+    for (int k = 1; k <= n; ++k) {
+        const std::string& l = lines.at(static_cast<std::size_t>(modified + k));
+        lib.atoms.push_back({fc::text_at(l, 4, 4),
+                             {fc::int_at(l, 8, 4, w), fc::int_at(l, 12, 4, w), fc::int_at(l, 16, 4, w)},
+                             fc::real_at(l, 20, 8, 3, w), fc::real_at(l, 28, 8, 3, w), fc::real_at(l, 36, 8, 3, w)});
+    }
+    return lib;
+}
+
+// The label built on three anchor rows (rows 4, 5, 6 of the label layout).
+std::vector<P3> build_label(const Library& lib, const P3& row4, const P3& row5, const P3& row6) {
+    std::vector<P3> rows(7 + lib.atoms.size());
+    rows[4] = row4, rows[5] = row5, rows[6] = row6;
+    for (std::size_t k = 0; k < lib.atoms.size(); ++k) {
+        const LibraryAtom& a = lib.atoms[k];
+        rows[7 + k] = place(rows[static_cast<std::size_t>(a.refs[0] + 3)], rows[static_cast<std::size_t>(a.refs[1] + 3)],
+                            rows[static_cast<std::size_t>(a.refs[2] + 3)], a.bond, a.bond_angle, a.torsion_value);
+    }
+    return {rows.begin() + 7, rows.end()};
+}
+
+// The label on the reference points.
+std::vector<P3> reference_label(const Library& lib) { return build_label(lib, {0, 0, 0}, {-1, 0, 0}, {-1, 1, 0}); }
+
+// ---- the set-up model read back ----
+struct ModelAtom {
+    std::string name, residue;
+    char chain;
+    int number;
+    P3 xyz;
+};
+
+std::vector<ModelAtom> read_model(const nbtest::TempFolder& folder, const std::string& file) {
+    std::vector<ModelAtom> out;
+    const nb::Where w{file, 0};
+    for (const std::string& l : folder.lines(file)) {
+        if (l.rfind("ATOM", 0) != 0) continue;
+        out.push_back({fc::text_at(l, 13, 4), fc::text_at(l, 18, 3), l.at(21), fc::int_at(l, 23, 4, w),
+                       {fc::real_at(l, 31, 8, 3, w), fc::real_at(l, 39, 8, 3, w), fc::real_at(l, 47, 8, 3, w)}});
+    }
+    return out;
+}
+
+std::vector<P3> label_atoms(const std::vector<ModelAtom>& model, int number) {
+    std::vector<P3> out;
+    for (const ModelAtom& a : model)
+        if (a.residue == "NIT" && a.number == number) out.push_back(a.xyz);
+    return out;
+}
+
+const ModelAtom* find_atom(const std::vector<ModelAtom>& model, char chain, int number, const std::string& name) {
+    for (const ModelAtom& a : model)
+        if (a.chain == chain && a.number == number && a.name == name && a.residue != "NIT") return &a;
+    return nullptr;
+}
+
+double worst_deviation(const std::vector<P3>& got, const std::vector<P3>& want) {
+    EXPECT_EQ(got.size(), want.size());
+    double worst = 0;
+    for (std::size_t k = 0; k < std::min(got.size(), want.size()); ++k) worst = std::max(worst, dist(got[k], want[k]));
+    return worst;
+}
+
+// The written coordinates have three decimals.
+constexpr double tolerance = 0.002;
+
+// ---- decks ----
+struct DeckLevel {
+    Six p;
+    int mode = 1;
+};
+
+std::string six(const Six& p) {
+    return fc::format(fc::Layout("6F7.2"), {p.rise, p.twist, p.shift_a, p.shift_b, p.rot_x, p.rot_y});
+}
+
+std::string label_record(const std::string& library, int level, int mode) {
+    return fc::format(fc::Layout("A20,I4,I2"), {library, level, mode});
+}
+
+// Strands GCAT and ATGC paired automatically; set-up model only.
+std::string deck(int axis_option, const std::vector<DeckLevel>& levels, int label_count,
+                 const std::vector<std::string>& label_lines) {
+    std::vector<std::string> l;
+    l.push_back("Set-up label deck");
+    l.push_back(fc::format(fc::Layout("6I2"), {2, 0, axis_option, 0, 2, 0}));
+    l.push_back("GCAT");
+    l.push_back("ATGC");
+    l.push_back(fc::format(fc::Layout("3I4"), {static_cast<int>(levels.size()), 1, label_count}));
+    for (const DeckLevel& d : levels) {
+        l.push_back("level");
+        l.push_back(six(d.p) + fc::format(fc::Layout("2I2"), {d.mode, 0}));
+        l.push_back(six({}));
+        l.push_back(six({}));
+    }
+    for (const std::string& s : label_lines) l.push_back(s);
+    return nbtest::text(l);
+}
+
+struct DeckRun {
+    nbtest::TempFolder folder;
+    nbtest::RunResult result;
+    std::vector<ModelAtom> model;
+    DeckRun(const std::string& deck_text, const std::string& library_text = example_file("nitroxide.lib")) {
+        folder.write("data.in", deck_text);
+        folder.write("nitroxide.lib", library_text);
+        result = nbtest::run_program(folder.path());
+        if (result.status == 0) model = read_model(folder, "data.pdb");
+    }
+};
+
+// The example deck: every level rise 3.38 and twist 36 on a continuous axis; label 1 on the
+// frame of level 2 with the z-turn (a cytosine in strand column 1), label 2 on level 3 without
+// it, label 3 on atoms C5, C4, N3 of residue 2.
+TEST(SetupLabels, ExampleDeckPlacesTheLibraryGeometryInEveryAnchorMode) {
+    const Library lib = parse_library(example_file("nitroxide.lib"));
+    const std::vector<P3> reference = reference_label(lib);
+    const std::string example = example_file("data.in");
+    for (int axis_option : {1, 0, 2}) {
+        SCOPED_TRACE(axis_option);
+        std::string text = example;
+        // Axis option in columns 5-6 of the run-control line (line 2).
+        const std::size_t line2 = text.find('\n') + 1;
+        text.replace(line2 + 4, 2, fc::format(fc::Layout("I2"), {axis_option}));
+        DeckRun run(text);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+
+        // Bonds between label atoms, as the library gives them.
+        for (int label = 1; label <= 3; ++label) {
+            const std::vector<P3> got = label_atoms(run.model, label);
+            ASSERT_EQ(got.size(), lib.atoms.size()) << label;
+            for (std::size_t k = 0; k < lib.atoms.size(); ++k) {
+                const int b = lib.atoms[k].refs[0];
+                if (b >= 4) {
+                    EXPECT_NEAR(dist(got[k], got[static_cast<std::size_t>(b - 4)]), lib.atoms[k].bond, tolerance)
+                        << label << " " << lib.atoms[k].name;
+                }
+            }
+        }
+
+        // Label 1: the frame of level 2 (cumulative twist 72, rise 6.76) moved by shift_a 9,
+        // then the z-turn of a pyrimidine in strand column 1, a right-handed turn by -8.66 degrees.
+        const Motion m1 = seq({frame_motion({0, 0, 9.0, 0, 0, 0}), rotz(72), transz(6.76), rotz(-8.66)});
+        std::vector<P3> want1;
+        for (const P3& q : reference) want1.push_back(carry(m1, q));
+        EXPECT_LT(worst_deviation(label_atoms(run.model, 1), want1), tolerance);
+
+        // Label 2: the frame of level 3 moved by its placement values; no z-turn.
+        const Motion m2 = seq({frame_motion({1.0, 10.0, 9.0, -1.5, 20.0, -15.0}), rotz(108), transz(10.14)});
+        std::vector<P3> want2;
+        for (const P3& q : reference) want2.push_back(carry(m2, q));
+        EXPECT_LT(worst_deviation(label_atoms(run.model, 2), want2), tolerance);
+
+        // Label 3: on C5, C4, N3 of residue 2 (the cytosine of chain A).
+        const ModelAtom* c5 = find_atom(run.model, 'A', 2, " C5 ");
+        const ModelAtom* c4 = find_atom(run.model, 'A', 2, " C4 ");
+        const ModelAtom* n3 = find_atom(run.model, 'A', 2, " N3 ");
+        ASSERT_TRUE(c5 && c4 && n3);
+        const std::vector<P3> got3 = label_atoms(run.model, 3);
+        EXPECT_NEAR(dist(got3[0], c5->xyz), lib.atoms[0].bond, tolerance);
+        EXPECT_NEAR(angle(got3[0], c5->xyz, c4->xyz), lib.atoms[0].bond_angle, 0.2);
+        EXPECT_NEAR(std::fabs(torsion(got3[0], c5->xyz, c4->xyz, n3->xyz)), 180.0, 0.2);
+        EXPECT_LT(worst_deviation(got3, build_label(lib, n3->xyz, c4->xyz, c5->xyz)), tolerance);
+
+        // Listing: four lines per label on a level frame, one on named atoms, after the levels.
+        const auto lines = run.folder.lines("data.add");
+        ASSERT_GE(lines.size(), 9u);
+        const std::vector<std::string> tail(lines.end() - 9, lines.end());
+        EXPECT_EQ(tail[0], "nitroxide.lib          2 0");
+        EXPECT_EQ(tail[1], "   0.00   0.00   9.00   0.00   0.00   0.00");
+        // The saved values of level 2, twice; with frame tracking on a continuous axis they
+        // are the cumulative ones too, and on own axes the level's own.
+        const std::string saved2 = axis_option == 0 ? "   3.38  36.00   0.00   0.00   0.00   0.00"
+                                                    : "   6.76  72.00   0.00   0.00   0.00   0.00";
+        EXPECT_EQ(tail[2], saved2);
+        EXPECT_EQ(tail[3], saved2);
+        EXPECT_EQ(tail[4], "nitroxide.lib          3 1");
+        EXPECT_EQ(tail[5], "   1.00  10.00   9.00  -1.50  20.00 -15.00");
+        EXPECT_EQ(tail[8], "nitroxide.lib          2 2");
+    }
+}
+
+// Own axes with shifts and turns: the label frame is the level's frame chain, the level's
+// base motion in the bases' order, then the placement values.
+TEST(SetupLabels, LabelFrameOnOwnAxesFollowsTheBaseOrderOfItsLevel) {
+    const Six l1{3.3, 34.0, 0.4, -0.3, 4.0, -6.0}, l2{3.1, 30.0, -0.6, 0.2, -3.0, 5.0}, l3{3.5, 38.0, 0.2, 0.5, 6.0, 2.0};
+    const Six placement{0.8, -12.0, 7.5, 1.0, -10.0, 25.0};
+    const std::vector<DeckLevel> levels{{l1, 0}, {l2, 0}, {l3, 0}, {l1, 0}};
+    const Library lib = parse_library(example_file("nitroxide.lib"));
+    for (int axis_option : {0, 2}) {
+        SCOPED_TRACE(axis_option);
+        DeckRun run(deck(axis_option, levels, 2,
+                     {label_record("nitroxide.lib", 3, 1), six(placement), label_record("nitroxide.lib", 3, 0),
+                      six(placement)}));
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        const Motion base = seq({own_base_motion(l3), frame_motion(l2), frame_motion(l1)});
+        const Motion m = after(base, frame_motion(placement));
+        std::vector<P3> want1, want2;
+        for (const P3& q : reference_label(lib)) {
+            want1.push_back(carry(m, q));
+            want2.push_back(carry(after(rotz(8.66), m), q));  // level 3 holds an adenine: +8.66
+        }
+        EXPECT_LT(worst_deviation(label_atoms(run.model, 1), want1), tolerance);
+        EXPECT_LT(worst_deviation(label_atoms(run.model, 2), want2), tolerance);
+    }
+}
+
+// A library carrying modified-atom records: the set-up step skips them.
+TEST(SetupLabels, ModifiedAtomRecordsAreSkipped) {
+    const std::string plain = example_file("nitroxide.lib");
+    auto lines = split_lines(plain);
+    lines[0].replace(8, 2, " 1");
+    lines.insert(lines.begin() + 1, "  1 C7    3   2   1   1.500 109.500 -60.000 H5  C5  C4  N3  1 1 1");
+    const std::string deck_text = deck(1, {{{3.38, 36.0}, 1}, {{3.38, 36.0}, 1}, {{3.38, 36.0}, 1}, {{3.38, 36.0}, 1}}, 1,
+                                       {label_record("nitroxide.lib", 2, 2)});
+    DeckRun with(deck_text, nbtest::text(lines)), without(deck_text, plain);
+    ASSERT_EQ(with.result.status, 0) << with.result.err;
+    ASSERT_EQ(without.result.status, 0) << without.result.err;
+    EXPECT_LT(worst_deviation(label_atoms(with.model, 1), label_atoms(without.model, 1)), 1e-9);
+}
+
+TEST(SetupLabels, RefusesLabelsOutsideTheDesign) {
+    const std::vector<DeckLevel> levels{{{3.38, 36.0}, 1}, {{3.38, 36.0}, 1}, {{3.38, 36.0}, 1}, {{3.38, 36.0}, 1}};
+    const std::string zero = six({});
+    struct Case {
+        const char* what;
+        std::vector<std::string> labels;
+        std::string library;
+        std::string condition;
+    };
+    std::string with_frame_reference = example_file("nitroxide.lib");
+    with_frame_reference.replace(with_frame_reference.find("\n") + 1 + 15, 4, "   0");  // atom 1 torsion ref 0
+    const Case cases[] = {
+        {"anchor mode 3", {label_record("nitroxide.lib", 2, 3)}, "", "set-up anchor mode 3 outside 0 to 2"},
+        {"anchor mode -1", {label_record("nitroxide.lib", 2, -1), zero}, "", "set-up anchor mode -1 outside 0 to 2"},
+        {"level 0", {label_record("nitroxide.lib", 0, 1), zero}, "", "set-up label level 0 outside levels 1 to 4"},
+        {"level 5", {label_record("nitroxide.lib", 5, 0), zero}, "", "set-up label level 5 outside levels 1 to 4"},
+        {"residue 9", {label_record("nitroxide.lib", 9, 2)}, "", "set-up label residue 9 outside residues 1 to 8"},
+        {"anchor not in residue", {label_record("nitroxide.lib", 1, 2)}, "",
+         "anchor atom ' C9 ' not found in residue 1"},
+        {"no library", {label_record("absent.lib", 2, 1), zero}, "", "cannot open input file"},
+        {"frame row on named atoms", {label_record("nitroxide.lib", 2, 2)}, with_frame_reference,
+         "a label on named atoms refers to a frame row"},
+        {"deck ends before the placement", {label_record("nitroxide.lib", 2, 1)}, "", "control deck ends early"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string library = c.library.empty() ? example_file("nitroxide.lib") : c.library;
+        // Residue 1 is a guanine; name an anchor it does not have.
+        if (std::string(c.what) == "anchor not in residue") library.replace(16, 4, " C9 ");
+        DeckRun run(deck(1, levels, 1, c.labels), library);
+        EXPECT_EQ(run.result.status, 1);
+        EXPECT_NE(run.result.err.find(c.condition), std::string::npos) << run.result.err;
+    }
+}
+
+}  // namespace
