@@ -24,9 +24,6 @@ void read_structure_list(Tables& t, RunFiles& f) {
     if (count > case_name_capacity)
         capacity_exceeded("input structures named in the deck", case_name_capacity, f.deck.name(),
                           f.deck.line_number());
-    if (count < -(case_name_capacity - 1))
-        capacity_exceeded("generated input structure names", case_name_capacity - 1, f.deck.name(),
-                          f.deck.line_number());
     if (count > 0) {
         for (int k = 2; k <= count; ++k) {
             const auto name = fixedcol::read(f.deck, fixedcol::Layout("A35"), 1, RunFiles::deck_what);
@@ -68,9 +65,6 @@ void read_input_structure_case(Tables& t, SetupState&, RunFiles& f) {
             ATMTOT(s, q, mode, c.fixed_atom_count);
             if (q > 1) r.residue_first_atom[p] = r.residue_last_atom[p - 1] + 1;
             r.residue_last_atom[p] = c.fixed_atom_count;
-            if (mode >= 2)
-                for (int row = r.residue_first_atom[p]; row <= r.residue_last_atom[p]; ++row)
-                    t.atoms.atom_residue_number[static_cast<std::size_t>(row)] = q;
         }
     }
     r.residue_count = q;
@@ -81,6 +75,15 @@ void read_input_structure_case(Tables& t, SetupState&, RunFiles& f) {
         f.listing.write_line(fixedcol::format(name_line, {c.case_name[static_cast<std::size_t>(k)].printable()}));
 
     GETPDB(t, f.folder, mode, c.fixed_atom_count, c.pdb_file_name);
+
+    // Every base row carries its sequence position, the hydrogens inserted in mode 1 included;
+    // rows of residues that belong to no strand carry none.
+    int row = 1;
+    for (int p = 1; p <= r.residue_count; ++p)
+        for (; row <= r.residue_last_atom[static_cast<std::size_t>(p)]; ++row)
+            t.atoms.atom_residue_number[static_cast<std::size_t>(row)] = p;
+    for (; row <= c.fixed_atom_count; ++row) t.atoms.atom_residue_number[static_cast<std::size_t>(row)] = 0;
+
     c.data_set_count = 1;
 }
 
