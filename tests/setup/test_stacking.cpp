@@ -116,7 +116,8 @@ TEST_P(PairDistance, PurineN1ToPyrimidineN3) {
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PairDistance,
                          ::testing::Values(PairCase{"A", "T", " N1 ", " N3 "}, PairCase{"G", "C", " N1 ", " N3 "},
-                                           PairCase{"C", "G", " N3 ", " N1 "}, PairCase{"T", "a", " N3 ", " N1 "}));
+                                           PairCase{"C", "G", " N3 ", " N1 "}, PairCase{"T", "a", " N3 ", " N1 "}),
+                         [](const auto& info) { return std::string(info.param.strand1) + "_" + info.param.strand2; });
 
 // The base records hold the shifts as y, z, x; they enter the in-plane shift as (x, y).
 TEST(BaseShifts, ArriveAsYZX) {
