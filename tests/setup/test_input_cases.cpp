@@ -97,6 +97,23 @@ TEST(InputCases, NamedStructures) {
     EXPECT_EQ(lines, expected);
 }
 
+TEST(InputCases, ACountOfZeroOrOneIsOneCase) {
+    for (int count : {0, 1}) {
+        SCOPED_TRACE(count);
+        nbtest::TempFolder folder;
+        std::vector<std::string> deck = head(2);
+        deck.push_back(list_record("only.pdb", count));
+        deck.push_back("not a name line");
+        folder.write("data.in", nbtest::text(deck));
+        folder.write("only.pdb", structure({"GC"}));
+        const nbtest::RunResult run = nbtest::run_program(folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> expected = {padded("input structures", 80), " 0 1 0 2 0 0", "GC",
+                                                   padded("only.pdb", 35)};
+        EXPECT_EQ(folder.lines("data.add"), expected);
+    }
+}
+
 TEST(InputCases, DecksThatEndTheRun) {
     struct Case {
         const char* what;
