@@ -458,4 +458,206 @@ TEST(FrameStep, RefusesDecksOutsideTheDesign) {
     }
 }
 
+// ---- whole runs: decks built here, set-up models read back ----
+
+struct DeckLevel {
+    Params p;
+    std::array<float, 6> strand_1{}, strand_2{};  // base rot y, z, x, base shift y, z, x
+    bool change = false;
+    Params delta;
+    int reference = 0;
+};
+
+std::string six_values(float a, float b, float c, float d, float e, float f) {
+    return nb::fixedcol::format(nb::fixedcol::Layout("6F7.2"), {a, b, c, d, e, f});
+}
+
+// Two strands of `first` and `second` paired automatically, or by the level table lines given.
+std::string deck_text(int axis_option, const std::string& first, const std::string& second,
+                      const std::vector<DeckLevel>& levels, const std::vector<std::string>& level_table = {}) {
+    namespace fc = nb::fixedcol;
+    std::vector<std::string> l;
+    l.push_back("Frame deck");
+    l.push_back(fc::format(fc::Layout("6I2"), {2, 0, axis_option, 0, level_table.empty() ? 2 : 0, 0}));
+    l.push_back(first);
+    l.push_back(second);
+    l.push_back(fc::format(fc::Layout("3I4"), {static_cast<int>(levels.size()), 1, 0}));
+    for (const std::string& t : level_table) l.push_back(t);
+    for (const DeckLevel& d : levels) {
+        l.push_back("level");
+        l.push_back(six_values(d.p.rise, d.p.twist, d.p.shift_a, d.p.shift_b, d.p.rot_x, d.p.rot_y) +
+                    fc::format(fc::Layout("2I2"), {d.p.mode, d.change ? 1 : 0}));
+        for (const auto& b : {d.strand_1, d.strand_2}) l.push_back(six_values(b[0], b[1], b[2], b[3], b[4], b[5]));
+        if (d.change) {
+            l.push_back("axis change");
+            l.push_back(six_values(d.delta.rise, d.delta.twist, d.delta.shift_a, d.delta.shift_b, d.delta.rot_x,
+                                   d.delta.rot_y) +
+                        fc::format(fc::Layout("I4"), {d.reference}));
+        }
+    }
+    return nbtest::text(l);
+}
+
+struct ModelAtom {
+    std::string name;
+    char chain;
+    int number;
+    P3 xyz;
+};
+
+struct DeckRun {
+    nbtest::TempFolder folder;
+    nbtest::RunResult result;
+    std::vector<ModelAtom> model;
+    explicit DeckRun(const std::string& deck) {
+        folder.write("data.in", deck);
+        result = nbtest::run_program(folder.path());
+        if (result.status != 0) return;
+        const nb::Where w{"data.pdb", 0};
+        namespace fc = nb::fixedcol;
+        for (const std::string& l : folder.lines("data.pdb"))
+            if (l.rfind("ATOM", 0) == 0)
+                model.push_back({fc::text_at(l, 13, 4), l.at(21), fc::int_at(l, 23, 4, w),
+                                 {fc::real_at(l, 31, 8, 3, w), fc::real_at(l, 39, 8, 3, w), fc::real_at(l, 47, 8, 3, w)}});
+    }
+    // Atoms of one residue of a chain, in file order.
+    std::vector<P3> residue(char chain, int number) const {
+        std::vector<P3> out;
+        for (const ModelAtom& a : model)
+            if (a.chain == chain && a.number == number) out.push_back(a.xyz);
+        return out;
+    }
+};
+
+double distance(const P3& a, const P3& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Largest distance between corresponding atoms of two models (the same atoms in the same order).
+double model_difference(const DeckRun& a, const DeckRun& b) {
+    EXPECT_EQ(a.model.size(), b.model.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < std::min(a.model.size(), b.model.size()); ++i) {
+        EXPECT_EQ(a.model[i].name, b.model[i].name);
+        worst = std::max(worst, distance(a.model[i].xyz, b.model[i].xyz));
+    }
+    return worst;
+}
+
+double residue_difference(const std::vector<P3>& got, const std::vector<P3>& want) {
+    EXPECT_FALSE(got.empty());
+    EXPECT_EQ(got.size(), want.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) worst = std::max(worst, distance(got[i], want[i]));
+    return worst;
+}
+
+constexpr double written = 0.002;  // the model file has three decimals
+
+// A homopolymer duplex, helix shifts and turns 0, base parameters as they come: own axes with
+// frame tracking give the continuous axis, and each level is the one below it turned by the
+// twist and lifted by the rise.
+TEST(FrameRuns, HomopolymerOnOwnAxesEqualsTheContinuousAxisAndIsAScrew) {
+    const float rises[] = {3.38f, 3.30f, 3.45f, 3.25f, 3.40f, 3.35f};
+    const float twists[] = {36.0f, 32.5f, 38.0f, 34.0f, 31.0f, 36.5f};
+    std::vector<DeckLevel> levels;
+    for (int k = 0; k < 6; ++k) {
+        DeckLevel d;
+        d.p = {rises[k], twists[k], 0, 0, 0, 0, 1};
+        d.strand_1 = {-4.0f, 2.0f, 6.0f, 0.3f, 0.1f, -0.2f};
+        d.strand_2 = {3.0f, -1.5f, -5.0f, -0.1f, -0.2f, 0.4f};
+        levels.push_back(d);
+    }
+    DeckRun own(deck_text(0, "AAAAAA", "TTTTTT", levels)), continuous(deck_text(1, "AAAAAA", "TTTTTT", levels));
+    ASSERT_EQ(own.result.status, 0) << own.result.err;
+    ASSERT_EQ(continuous.result.status, 0) << continuous.result.err;
+    EXPECT_LT(model_difference(own, continuous), written);
+    for (int level = 2; level <= 6; ++level) {
+        const Motion screw = seq({rotz(twists[level - 1]), transz(rises[level - 1])});
+        // Residues by sequence position: strand 1 runs up the levels, strand 2 down them.
+        std::vector<P3> a, b;
+        for (const P3& q : own.residue('A', level - 1)) a.push_back(carry(screw, q));
+        for (const P3& q : own.residue('A', 14 - level)) b.push_back(carry(screw, q));
+        EXPECT_LT(residue_difference(own.residue('A', level), a), written) << level;
+        EXPECT_LT(residue_difference(own.residue('A', 13 - level), b), written) << level;
+    }
+}
+
+// Every level on a continuous axis under axis option 2: the same model as axis option 1, for
+// any parameters.
+TEST(FrameRuns, ContinuousLevelsUnderAxisOption2EqualAxisOption1) {
+    std::vector<DeckLevel> levels;
+    const Params ps[] = {{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 1}, {3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 1},
+                         {3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 1}, {3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 1}};
+    for (const Params& p : ps) {
+        DeckLevel d;
+        d.p = p;
+        d.strand_1 = {-4.0f, 2.0f, 6.0f, 0.3f, 0.1f, -0.2f};
+        d.strand_2 = {3.0f, -1.5f, -5.0f, -0.1f, -0.2f, 0.4f};
+        levels.push_back(d);
+    }
+    DeckRun tracked(deck_text(2, "GCAT", "ATGC", levels)), plain(deck_text(1, "GCAT", "ATGC", levels));
+    ASSERT_EQ(tracked.result.status, 0) << tracked.result.err;
+    ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+    EXPECT_LT(model_difference(tracked, plain), written);
+}
+
+// An axis change at level 3 of five own-axis levels: its two listing lines, and the levels after
+// it built as if level 3 had had its values larger by the deltas.
+TEST(FrameRuns, AxisChangeAtAMiddleLevel) {
+    const Params ps[] = {{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 0}, {3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 0},
+                         {3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 0}, {3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 0},
+                         {3.4f, 37.0f, -0.2f, 0.3f, 1.0f, 3.0f, 0}};
+    const Params d{0.5f, 5.0f, 0.3f, -0.2f, 2.0f, -3.0f, 0};
+    std::vector<DeckLevel> changed, moved;
+    for (const Params& p : ps) {
+        DeckLevel l;
+        l.p = p;
+        l.strand_1 = {-4.0f, 2.0f, 6.0f, 0.3f, 0.1f, -0.2f};
+        changed.push_back(l);
+        moved.push_back(l);
+    }
+    changed[2].change = true;
+    changed[2].delta = d;
+    moved[2].p = ps[2].plus(d);
+    DeckRun a(deck_text(0, "GCATG", "CATGC", changed)), b(deck_text(0, "GCATG", "CATGC", moved));
+    ASSERT_EQ(a.result.status, 0) << a.result.err;
+    ASSERT_EQ(b.result.status, 0) << b.result.err;
+    for (int level : {1, 2, 4, 5}) {
+        EXPECT_LT(residue_difference(a.residue('A', level), b.residue('A', level)), written) << level;
+        EXPECT_LT(residue_difference(a.residue('A', 11 - level), b.residue('A', 11 - level)), written) << level;
+    }
+    EXPECT_GT(residue_difference(a.residue('A', 3), b.residue('A', 3)), 0.1);
+    EXPECT_GT(residue_difference(a.residue('A', 8), b.residue('A', 8)), 0.1);
+
+    // The two lines follow the four parameter lines of level 3.
+    const auto lines = a.folder.lines("data.add");
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == "   3") at = i;
+    ASSERT_GT(at, 0u);
+    ASSERT_GT(lines.size(), at + 5);
+    const std::string& l1 = lines[at + 4];
+    const std::string& l2 = lines[at + 5];
+    const Motion frame = seq({frame_motion(ps[2].plus(d)), frame_motion(ps[1]), frame_motion(ps[0])});
+    const P3 origin = carry(frame, {0, 0, 0}), normal = carry(frame, {0, 0, 1});
+    ASSERT_EQ(l1.size(), 74u);
+    EXPECT_EQ(l1.substr(0, 44), " axis change" + std::string(32, ' '));
+    EXPECT_EQ(l1.substr(44, 9), "new axis ");
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(field(l1, 54 + 7 * k, 7), origin[k], 0.051);
+    ASSERT_EQ(l2.size(), 74u);
+    EXPECT_EQ(l2.substr(0, 53), "   0.50   5.00   0.30  -0.20   2.00  -3.00    vector ");
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(field(l2, 54 + 7 * k, 7), normal[k], 0.051);
+}
+
+TEST(FrameRuns, FirstResidueAwayFromLevel1IsRefusedUnderFrameTracking) {
+    std::vector<DeckLevel> levels(4);
+    for (DeckLevel& l : levels) l.p = {3.38f, 36.0f, 0, 0, 0, 0, 0};
+    const std::vector<std::string> table{"  2  1  3  4", "  8  7  6  5"};
+    DeckRun tracked(deck_text(0, "GCAT", "ATGC", levels, table)), plain(deck_text(1, "GCAT", "ATGC", levels, table));
+    EXPECT_EQ(tracked.result.status, 1);
+    EXPECT_NE(tracked.result.err.find("first residue must stand at level 1"), std::string::npos) << tracked.result.err;
+    EXPECT_EQ(plain.result.status, 0) << plain.result.err;
+}
+
 }  // namespace

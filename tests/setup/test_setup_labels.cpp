@@ -209,6 +209,7 @@ const ModelAtom* find_atom(const std::vector<ModelAtom>& model, char chain, int 
 }
 
 double worst_deviation(const std::vector<P3>& got, const std::vector<P3>& want) {
+    EXPECT_FALSE(got.empty());
     EXPECT_EQ(got.size(), want.size());
     double worst = 0;
     for (std::size_t k = 0; k < std::min(got.size(), want.size()); ++k) worst = std::max(worst, dist(got[k], want[k]));
