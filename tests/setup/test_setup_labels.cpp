@@ -234,14 +234,16 @@ std::string label_record(const std::string& library, int level, int mode) {
 }
 
 // Strands GCAT and ATGC paired automatically; set-up model only.
+// With level table lines, pairing option 0 reads them instead.
 std::string deck(int axis_option, const std::vector<DeckLevel>& levels, int label_count,
-                 const std::vector<std::string>& label_lines) {
+                 const std::vector<std::string>& label_lines, const std::vector<std::string>& level_table = {}) {
     std::vector<std::string> l;
     l.push_back("Set-up label deck");
-    l.push_back(fc::format(fc::Layout("6I2"), {2, 0, axis_option, 0, 2, 0}));
+    l.push_back(fc::format(fc::Layout("6I2"), {2, 0, axis_option, 0, level_table.empty() ? 2 : 0, 0}));
     l.push_back("GCAT");
     l.push_back("ATGC");
     l.push_back(fc::format(fc::Layout("3I4"), {static_cast<int>(levels.size()), 1, label_count}));
+    for (const std::string& t : level_table) l.push_back(t);
     for (const DeckLevel& d : levels) {
         l.push_back("level");
         l.push_back(six(d.p) + fc::format(fc::Layout("2I2"), {d.mode, 0}));
@@ -397,15 +399,55 @@ TEST(SetupLabels, RefusesLabelsOutsideTheDesign) {
         {"frame row on named atoms", {label_record("nitroxide.lib", 2, 2)}, with_frame_reference,
          "a label on named atoms refers to a frame row"},
         {"deck ends before the placement", {label_record("nitroxide.lib", 2, 1)}, "", "control deck ends early"},
+        {"z-turn without a strand column 1 base", {label_record("nitroxide.lib", 4, 0), zero}, "",
+         "set-up label level 4 has no base in strand column 1"},
+        {"level without a base", {label_record("nitroxide.lib", 5, 1), zero}, "", "set-up label level 5 holds no base"},
     };
+    // Five levels: level 4 has a base in strand column 2 only, level 5 none.
+    const std::vector<DeckLevel> five{levels[0], levels[1], levels[2], levels[3], levels[3]};
+    const std::vector<std::string> table{"  1  2  3  0  0", "  8  7  6  5  0"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string library = c.library.empty() ? example_file("nitroxide.lib") : c.library;
         // Residue 1 is a guanine; name an anchor it does not have.
         if (std::string(c.what) == "anchor not in residue") library.replace(16, 4, " C9 ");
-        DeckRun run(deck(1, levels, 1, c.labels), library);
+        const bool sparse = std::string(c.what) == "z-turn without a strand column 1 base" ||
+                            std::string(c.what) == "level without a base";
+        DeckRun run(sparse ? deck(1, five, 1, c.labels, table) : deck(1, levels, 1, c.labels), library);
         EXPECT_EQ(run.result.status, 1);
         EXPECT_NE(run.result.err.find(c.condition), std::string::npos) << run.result.err;
+    }
+}
+
+// A series reads the set-up labels again in every data set; each model carries its own.
+TEST(SetupLabels, EveryDataSetOfASeriesPlacesItsOwnLabels) {
+    std::ifstream in(std::string(NB_SOURCE_DIR) + "/examples/series/data.in", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto lines = split_lines(ss.str());
+    ASSERT_GT(lines.size(), 5u);
+    lines[1] = fc::format(fc::Layout("6I2"), {2, 0, 0, 0, 2, 0});  // own axes, frames tracked
+    lines[4].replace(8, 4, "   1");                                 // one set-up label
+    const Six placement{0.5, 0.0, 8.0, 0.0, 0.0, 0.0};
+    for (int d = 1; d <= 3; ++d) {
+        lines.push_back(label_record("nitroxide.lib", 4, 1));
+        lines.push_back(six(placement));
+    }
+    nbtest::TempFolder folder;
+    folder.write("data.in", nbtest::text(lines));
+    folder.write("nitroxide.lib", example_file("nitroxide.lib"));
+    const nbtest::RunResult r = nbtest::run_program(folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Library lib = parse_library(example_file("nitroxide.lib"));
+    const double twists[] = {0, 30.0, 33.0, 36.0};
+    for (int d = 1; d <= 3; ++d) {
+        SCOPED_TRACE(d);
+        const auto model = read_model(folder, "data00" + std::to_string(d) + ".pdb");
+        const Motion m = seq({frame_motion(placement), rotz(4 * twists[d]), transz(4 * 3.38)});
+        std::vector<P3> want;
+        for (const P3& q : reference_label(lib)) want.push_back(carry(m, q));
+        EXPECT_LT(worst_deviation(label_atoms(model, 1), want), tolerance);
+        EXPECT_TRUE(label_atoms(model, 2).empty());
     }
 }
 
