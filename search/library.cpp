@@ -1,7 +1,12 @@
 #include "search/library.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/error.h"
 #include "toolkit/fixedcol.h"
@@ -71,6 +76,79 @@ long long library_grid_product(const std::array<int, 13>& step, const std::strin
     for (int k = 8; k <= 12; ++k) product *= 360 / step[static_cast<std::size_t>(k)];
     return product;
 }
+
+// Lines of a file read in large blocks. The conformer library holds millions of fields; the
+// shared line reader would take it one character at a time. Opening and end-of-file diagnostics
+// are those of the shared reader.
+class BlockLines {
+public:
+    BlockLines(const std::filesystem::path& folder, std::string name) : name_(std::move(name)), buffer_(1 << 20) {
+        const std::filesystem::path p = folder / name_;
+        file_ = std::fopen(p.c_str(), "rb");
+        if (!file_) fatal(std::string("cannot open input file (") + std::strerror(errno) + ")", name_);
+    }
+    ~BlockLines() {
+        if (file_) std::fclose(file_);
+    }
+    BlockLines(const BlockLines&) = delete;
+    BlockLines& operator=(const BlockLines&) = delete;
+
+    // The next line without its terminator and a trailing carriage return; the end of the file
+    // is fatal: "<what> ends early".
+    std::string_view require(const char* what) {
+        std::string_view line;
+        if (!next(line)) fatal(std::string(what) + " ends early", name_, line_number_ + 1);
+        return line;
+    }
+    int line_number() const { return line_number_; }
+    const std::string& name() const { return name_; }
+    Where where() const { return {name_, line_number_}; }
+
+private:
+    bool next(std::string_view& line) {
+        while (true) {
+            const char* start = buffer_.data() + pos_;
+            const void* nl = pos_ < len_ ? std::memchr(start, '\n', len_ - pos_) : nullptr;
+            if (nl) {
+                const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
+                line = std::string_view(start, end - pos_);
+                pos_ = end + 1;
+                break;
+            }
+            if (eof_) {
+                if (pos_ >= len_) return false;
+                line = std::string_view(start, len_ - pos_);
+                pos_ = len_;
+                break;
+            }
+            fill();
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ++line_number_;
+        return true;
+    }
+    // Moves the unread rest to the front and reads more behind it.
+    void fill() {
+        const std::size_t rest = len_ - pos_;
+        if (rest > 0 && pos_ > 0) std::memmove(buffer_.data(), buffer_.data() + pos_, rest);
+        pos_ = 0;
+        len_ = rest;
+        if (len_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+        const std::size_t n = std::fread(buffer_.data() + len_, 1, buffer_.size() - len_, file_);
+        if (n == 0) {
+            if (std::ferror(file_)) fatal("cannot read file", name_, line_number_ + 1);
+            eof_ = true;
+        }
+        len_ += n;
+    }
+
+    std::FILE* file_ = nullptr;
+    std::string name_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0, len_ = 0;
+    bool eof_ = false;
+    int line_number_ = 0;
+};
 
 }  // namespace
 
@@ -156,9 +234,9 @@ std::string library_file_name(const FixedText<3>& code, const std::string& deck_
 void load_library(TorsionGrid& g, BackboneLibrary& lib, const std::filesystem::path& folder,
                   const std::string& name, std::ostream& console) {
     constexpr const char* what = "backbone library";
-    InputText in(folder, name);
+    BlockLines in(folder, name);
     {
-        const std::string& header = in.require(what);
+        const std::string_view header = in.require(what);
         const Where w = in.where();
         const int count = fixedcol::int_at(header, 1, 10, w);
         for (int k = 7; k <= 12; ++k)
@@ -186,14 +264,13 @@ void load_library(TorsionGrid& g, BackboneLibrary& lib, const std::filesystem::p
     console << " reading backbone library\n";
     console.flush();
 
-    std::string line;
+    std::string_view text;
     int entry = 0;
     for (int block = 1; block <= g.eps_grid_size; ++block) {
         in.require(what);  // the block's free-text line
         for (int n = 0; n < g.library_block_size; ++n) {
             const int slot = n % 8;
-            if (slot == 0) in.require(what);
-            const std::string& text = in.line();
+            if (slot == 0) text = in.require(what);
             const int col = 10 * slot + 1;
             int bond, angle, torsion;
             if (!fixedcol::try_int_at(text, col, 2, bond)) fixedcol::int_at(text, col, 2, in.where());
@@ -205,7 +282,6 @@ void load_library(TorsionGrid& g, BackboneLibrary& lib, const std::filesystem::p
             lib.library_torsion[e] = torsion;
         }
     }
-    in.close();
 }
 
 int write_library(const LibraryGridSpec& spec, const std::filesystem::path& folder, const std::string& name) {

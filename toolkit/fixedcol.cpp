@@ -1,5 +1,6 @@
 #include "toolkit/fixedcol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -116,32 +117,6 @@ int int_at(std::string_view line, int first_column, int width, const Where& wher
 
 float real_at(std::string_view line, int first_column, int width, int decimals, const Where& where) {
     return parse_real(column_text(line, first_column, width), decimals, where);
-}
-
-bool try_int_at(std::string_view line, int first_column, int width, int& value) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    value = 0;
-    if (first_column < 1) return true;
-    long long v = 0;
-    bool negative = false, signed_field = false, digits = false;
-    for (int k = 0; k < width; ++k) {
-        const long pos = static_cast<long>(first_column) - 1 + k;
-        if (pos < 0 || pos >= static_cast<long>(line.size())) continue;
-        const char c = line[static_cast<std::size_t>(pos)];
-        if (c == ' ' || c == '\t') continue;
-        if ((c == '+' || c == '-') && !signed_field && !digits) {
-            signed_field = true;
-            negative = c == '-';
-            continue;
-        }
-        if (c < '0' || c > '9') return false;
-        digits = true;
-        v = v * 10 + (c - '0');
-        if (v > std::numeric_limits<int>::max()) return false;
-    }
-    if (signed_field && !digits) return false;
-    value = static_cast<int>(negative ? -v : v);
-    return true;
 }
 
 std::string text_at(std::string_view line, int first_column, int width) {

@@ -16,7 +16,9 @@
 // with the layout taken again from its last top-level group, or from its beginning when it has
 // no group. Output stops at the first field for which no value is left.
 #pragma once
+#include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,7 +41,35 @@ float real_at(std::string_view line, int first_column, int width, int decimals, 
 std::string text_at(std::string_view line, int first_column, int width);
 // The integer of a field by column, by the rules of int_at, without allocating: for bulk
 // records such as the conformer library. Returns false when the field cannot be converted.
-bool try_int_at(std::string_view line, int first_column, int width, int& value);
+inline bool try_int_at(std::string_view line, int first_column, int width, int& value) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    value = 0;
+    if (first_column < 1 || width <= 0) return true;
+    // Columns beyond the line are blanks.
+    const std::size_t from = static_cast<std::size_t>(first_column - 1);
+    if (from >= line.size()) return true;
+    const std::size_t to = std::min(line.size(), from + static_cast<std::size_t>(width));
+    long long v = 0;
+    bool negative = false, signed_field = false, digits = false;
+    for (std::size_t pos = from; pos < to; ++pos) {
+        const char c = line[pos];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            v = v * 10 + (c - '0');
+            if (v > std::numeric_limits<int>::max()) return false;
+        } else if (c == ' ' || c == '\t') {
+            continue;
+        } else if ((c == '+' || c == '-') && !signed_field && !digits) {
+            signed_field = true;
+            negative = c == '-';
+        } else {
+            return false;
+        }
+    }
+    if (signed_field && !digits) return false;
+    value = static_cast<int>(negative ? -v : v);
+    return true;
+}
 
 std::string int_field(long long value, int width);
 std::string real_field(float value, int width, int decimals);
