@@ -16,9 +16,9 @@ namespace nb::setup {
 // columns that follow reset ZMatrix rows 1 to 3.
 void frame_step(Tables& t, SetupState& s, RunFiles& f, int level, int column, int first, int last);
 
-// After the last strand column of `level`, when axis_option is 0 or 2. The level end has run
-// inside the frame step of the level's last column with a base, and a level with no base has
-// none, so nothing is left to do here.
+// After the frame step of the level's last column with a base, when axis_option is 0 or 2.
+// The level end has already run inside that frame step (a level with no base has none), so
+// nothing is left to do here.
 void level_end(Tables& t, SetupState& s, RunFiles& f, int level);
 
 // The internal coordinates of the frame points in model rows 4 to 6 on the reference points
