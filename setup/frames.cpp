@@ -237,6 +237,4 @@ void frame_step(Tables& t, SetupState& s, RunFiles& f, int level, int column, in
     CHLD7C(t, 2);
 }
 
-void level_end(Tables&, SetupState&, RunFiles&, int) {}
-
 }  // namespace nb::setup

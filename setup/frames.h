@@ -16,11 +16,6 @@ namespace nb::setup {
 // columns that follow reset ZMatrix rows 1 to 3.
 void frame_step(Tables& t, SetupState& s, RunFiles& f, int level, int column, int first, int last);
 
-// After the frame step of the level's last column with a base, when axis_option is 0 or 2.
-// The level end has already run inside that frame step (a level with no base has none), so
-// nothing is left to do here.
-void level_end(Tables& t, SetupState& s, RunFiles& f, int level);
-
 // The internal coordinates of the frame points in model rows 4 to 6 on the reference points
 // (reference_points) into ZMatrix rows 4 to 6: row 4 on rows 3, 2, 1; row 5 bond 1.0 on rows
 // 4, 3, 2; row 6 bond 1.0, angle 90.0 on rows 5, 4, 3. The rows' coordinates are not touched.

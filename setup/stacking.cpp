@@ -158,11 +158,9 @@ bool column_step(Tables& t, SetupState& s, RunFiles& f, int level, int column) {
 }
 
 void build_levels(Tables& t, SetupState& s, RunFiles& f) {
-    const bool frames = t.run.axis_option == 0 || t.run.axis_option == 2;
     for (int level = 1; level <= s.level_count; ++level) {
         level_head(t, s, f, level);
         for (int c = 1; c <= s.strand_column_count; ++c) column_step(t, s, f, level, c);
-        if (frames) level_end(t, s, f, level);
     }
 }
 

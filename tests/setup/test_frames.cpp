@@ -199,7 +199,6 @@ struct Stack {
                 if (track) nb::setup::frame_step(*t, w, f, L, c, first, last);
                 else nb::setup::SAVPAR(w, L, w.cumulative_twist, w.cumulative_rise, w.shift_a, w.shift_b, w.rot_x, w.rot_y);
             }
-            if (track) nb::setup::level_end(*t, w, f, L);
         }
         f.listing.close();
     }
