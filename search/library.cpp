@@ -150,12 +150,21 @@ private:
     int line_number_ = 0;
 };
 
+// A key source: candidate j (source 0) or solution j of base `source`.
+void check_key_source(int source, int j) {
+    if (source < 0 || source > search_base_capacity) capacity_exceeded("SolutionTable bases", search_base_capacity);
+    const int cap = source == 0 ? candidate_capacity : solution_capacity;
+    if (j < 0 || j > cap)
+        capacity_exceeded(source == 0 ? "CandidateList entries" : "SolutionTable solutions per base", cap);
+}
+
 }  // namespace
 
 void GTBDNA(ZMatrix& z) { set_rows_5_to_12(z, b_form); }
 void GTADNA(ZMatrix& z) { set_rows_5_to_12(z, a_form); }
 
 void GT56TA(ZMatrix& z, const TorsionGrid& g, const CandidateList& c, const SolutionTable& s, int source, int j) {
+    check_key_source(source, j);
     const int point = source == 0 ? c.candidate_sugar_point[static_cast<std::size_t>(j)] : s.solution_sugar_point(source, j);
     set_point_by_count(z, g, point);
 }
@@ -173,6 +182,7 @@ void GT56TB(ZMatrix& z, const TorsionGrid& g, int code, int /*chi_size*/, int v1
 }
 
 void GT712T(ZMatrix& z, const TorsionGrid& g, const CandidateList& c, const SolutionTable& s, int source, int j) {
+    check_key_source(source, j);
     const std::size_t jj = static_cast<std::size_t>(j);
     const int v = source == 0 ? c.candidate_v2_index[jj] : s.solution_v2_index(source, j);
     const int entry = source == 0 ? c.candidate_library_entry[jj] : s.solution_library_entry(source, j);

@@ -214,4 +214,32 @@ TEST(BackboneStage, BlocksOutsideTheDesignAreFatalWhenRead) {
     EXPECT_EQ(no_library.run().file(), "abclib");
 }
 
+TEST(BackboneStage, ARunFromSequencesReachesTheSearchAfterTheSetUp) {
+    nbtest::TempFolder dir;
+    std::vector<std::string> deck = {"Two-level duplex with a backbone search", " 2 0 1 1 2 0", "GC", "GC", "   2   1   0"};
+    for (int level = 1; level <= 2; ++level) {
+        deck.push_back("level");
+        deck.push_back("   3.38  36.00   0.00   0.00   0.00   0.00 1 0");
+        deck.push_back("   0.00   0.00   0.00   0.00   0.00   0.00");
+        deck.push_back("   0.00   0.00   0.00   0.00   0.00   0.00");
+    }
+    for (const char* line : {"bdn   2   5  10 100   3", " 10 10 0.10 10.0 0.10 10.0  0 1 0 0 0 0", "01", "40"})
+        deck.push_back(line);
+    dir.write("data.in", nbtest::text(deck));
+    LibraryGridSpec spec;
+    for (int k = 7; k <= 12; ++k) spec.torsion_step[k] = 90;
+    write_library(spec, dir.path(), "bdnlib");
+    const nbtest::RunResult r = nbtest::run_program(dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("stage not built yet: backbone sugar and link search"), std::string::npos) << r.err;
+    EXPECT_EQ(r.console, " reading backbone library\n");
+    const std::vector<std::string> l = dir.lines("data.add");
+    ASSERT_GE(l.size(), 9u);
+    const std::vector<std::string> tail(l.end() - 9, l.end());
+    const std::vector<std::string> want = {"",   "Backbone Input:", "bdn   2   5  10 100   3",
+                                           " 10 10 0.10 10.0 0.10 10.0  0 1 0 0 0 0",
+                                           "backbone summary", "01", "backbone summary", "40", ""};
+    EXPECT_EQ(tail, want);
+}
+
 }  // namespace
