@@ -103,12 +103,7 @@ void axis_change(Tables& t, SetupState& s, RunFiles& f, int level) {
                       std::to_string(reference) + ", not built in this data set",
                   f.deck.name());
         put_zmat_frame(t.zmat, 1, fr.level_frame[reference]);
-        s.rise = p.saved_rise[reference];
-        s.twist = p.saved_twist[reference];
-        s.shift_a = p.saved_shift_a[reference];
-        s.shift_b = p.saved_shift_b[reference];
-        s.rot_x = p.saved_rot_x[reference];
-        s.rot_y = p.saved_rot_y[reference];
+        restore_saved(s, reference);
     }
     SETCOO(t, 3);
     s.rise = s.rise + p.axis_delta_rise[level];

@@ -103,12 +103,7 @@ void build_label_frame(Tables& t, SetupState& s, RunFiles& f, int level) {
 
     put_zmat_frame(t.zmat, 1, s.frames.level_frame[level]);
     const LevelParameters& p = s.levels;
-    s.rise = p.saved_rise[level];
-    s.twist = p.saved_twist[level];
-    s.shift_a = p.saved_shift_a[level];
-    s.shift_b = p.saved_shift_b[level];
-    s.rot_x = p.saved_rot_x[level];
-    s.rot_y = p.saved_rot_y[level];
+    restore_saved(s, level);
     f.listing.write_line(fixedcol::format(six_values_layout,
                                           {p.saved_rise[level], p.saved_twist[level], p.saved_shift_a[level],
                                            p.saved_shift_b[level], p.saved_rot_x[level], p.saved_rot_y[level]}));

@@ -149,4 +149,15 @@ inline void SAVPAR(SetupState& s, int level, float twist, float rise, float shif
     p.saved_rot_y[level] = rot_y;
 }
 
+// The work values of the level from the values it was built with.
+inline void restore_saved(SetupState& s, int level) {
+    const LevelParameters& p = s.levels;
+    s.rise = p.saved_rise[level];
+    s.twist = p.saved_twist[level];
+    s.shift_a = p.saved_shift_a[level];
+    s.shift_b = p.saved_shift_b[level];
+    s.rot_x = p.saved_rot_x[level];
+    s.rot_y = p.saved_rot_y[level];
+}
+
 }  // namespace nb::setup

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/rigid_motion.h"
 #include "support/run_folder.h"
 #include "toolkit/error.h"
 #include "toolkit/fixedcol.h"
@@ -19,68 +20,7 @@
 namespace {
 
 using nb::setup::SetupState;
-
-// ---- rigid motions in double precision ----
-struct Motion {
-    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double t[3] = {0, 0, 0};
-};
-using P3 = std::array<double, 3>;
-
-P3 carry(const Motion& m, const P3& p) {
-    P3 q{};
-    for (int i = 0; i < 3; ++i) q[i] = m.r[i][0] * p[0] + m.r[i][1] * p[1] + m.r[i][2] * p[2] + m.t[i];
-    return q;
-}
-// `second` after `first`.
-Motion after(const Motion& second, const Motion& first) {
-    Motion m;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            m.r[i][j] = 0;
-            for (int k = 0; k < 3; ++k) m.r[i][j] += second.r[i][k] * first.r[k][j];
-        }
-        m.t[i] = second.t[i];
-        for (int k = 0; k < 3; ++k) m.t[i] += second.r[i][k] * first.t[k];
-    }
-    return m;
-}
-// The motions applied one after the other, in the order listed.
-Motion seq(std::initializer_list<Motion> ms) {
-    Motion out;
-    for (const Motion& m : ms) out = after(m, out);
-    return out;
-}
-double rad(double deg) { return deg * M_PI / 180.0; }
-Motion rotz(double d) {
-    Motion m;
-    double c = std::cos(rad(d)), s = std::sin(rad(d));
-    m.r[0][0] = c, m.r[0][1] = -s, m.r[1][0] = s, m.r[1][1] = c;
-    return m;
-}
-Motion rotx(double d) {
-    Motion m;
-    double c = std::cos(rad(d)), s = std::sin(rad(d));
-    m.r[1][1] = c, m.r[1][2] = -s, m.r[2][1] = s, m.r[2][2] = c;
-    return m;
-}
-Motion roty(double d) {
-    Motion m;
-    double c = std::cos(rad(d)), s = std::sin(rad(d));
-    m.r[0][0] = c, m.r[0][2] = s, m.r[2][0] = -s, m.r[2][2] = c;
-    return m;
-}
-Motion tranxy(double a, double b, double d) {
-    Motion m;
-    m.t[0] = a * std::cos(rad(d)) + b * std::sin(rad(d));
-    m.t[1] = a * std::sin(rad(d)) - b * std::cos(rad(d));
-    return m;
-}
-Motion transz(double dz) {
-    Motion m;
-    m.t[2] = dz;
-    return m;
-}
+using namespace nbtest;
 
 struct Params {
     float rise = 0, twist = 0, shift_a = 0, shift_b = 0, rot_x = 0, rot_y = 0;
@@ -91,15 +31,6 @@ struct Params {
     }
 };
 
-// The frame points' motion of an own-axis level (about y and x first).
-Motion frame_motion(const Params& p) {
-    return seq({roty(p.rot_y), rotx(p.rot_x), rotz(p.twist), tranxy(p.shift_a, p.shift_b, p.twist), transz(p.rise)});
-}
-// A base placed on an own axis (the bases' order).
-Motion own_base_motion(const Params& p) {
-    return seq({rotz(p.twist), tranxy(p.shift_a, p.shift_b, p.twist), rotz(-p.twist), roty(p.rot_y),
-                rotx(p.rot_x), rotz(p.twist), transz(p.rise)});
-}
 // A base (or frame) on a continuous axis with the cumulative twist and rise.
 Motion continuous_motion(const Params& p, double cumulative_twist, double cumulative_rise) {
     return seq({roty(p.rot_y), rotx(p.rot_x), rotz(cumulative_twist),

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "support/rigid_motion.h"
 #include "support/run_folder.h"
 #include "toolkit/fixedcol.h"
 
 namespace {
 
 namespace fc = nb::fixedcol;
-using P3 = std::array<double, 3>;
+using namespace nbtest;
 
 // ---- geometry in double precision ----
 P3 sub(const P3& a, const P3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -29,7 +30,6 @@ P3 unit(const P3& a) {
     return {a[0] / l, a[1] / l, a[2] / l};
 }
 double dist(const P3& a, const P3& b) { return std::sqrt(dot(sub(a, b), sub(a, b))); }
-double rad(double d) { return d * M_PI / 180.0; }
 double angle(const P3& a, const P3& b, const P3& c) {
     const P3 u = sub(a, b), v = sub(c, b);
     return std::acos(dot(u, v) / std::sqrt(dot(u, u) * dot(v, v))) * 180.0 / M_PI;
@@ -50,75 +50,9 @@ P3 place(const P3& b, const P3& a, const P3& t, double r, double theta, double p
     return out;
 }
 
-struct Motion {
-    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double t[3] = {0, 0, 0};
-};
-P3 carry(const Motion& m, const P3& p) {
-    P3 q{};
-    for (int i = 0; i < 3; ++i) q[i] = m.r[i][0] * p[0] + m.r[i][1] * p[1] + m.r[i][2] * p[2] + m.t[i];
-    return q;
-}
-Motion after(const Motion& second, const Motion& first) {
-    Motion m;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            m.r[i][j] = 0;
-            for (int k = 0; k < 3; ++k) m.r[i][j] += second.r[i][k] * first.r[k][j];
-        }
-        m.t[i] = second.t[i];
-        for (int k = 0; k < 3; ++k) m.t[i] += second.r[i][k] * first.t[k];
-    }
-    return m;
-}
-Motion seq(std::initializer_list<Motion> ms) {
-    Motion out;
-    for (const Motion& m : ms) out = after(m, out);
-    return out;
-}
-Motion rotz(double d) {
-    Motion m;
-    const double c = std::cos(rad(d)), s = std::sin(rad(d));
-    m.r[0][0] = c, m.r[0][1] = -s, m.r[1][0] = s, m.r[1][1] = c;
-    return m;
-}
-Motion rotx(double d) {
-    Motion m;
-    const double c = std::cos(rad(d)), s = std::sin(rad(d));
-    m.r[1][1] = c, m.r[1][2] = -s, m.r[2][1] = s, m.r[2][2] = c;
-    return m;
-}
-Motion roty(double d) {
-    Motion m;
-    const double c = std::cos(rad(d)), s = std::sin(rad(d));
-    m.r[0][0] = c, m.r[0][2] = s, m.r[2][0] = -s, m.r[2][2] = c;
-    return m;
-}
-Motion tranxy(double a, double b, double d) {
-    Motion m;
-    m.t[0] = a * std::cos(rad(d)) + b * std::sin(rad(d));
-    m.t[1] = a * std::sin(rad(d)) - b * std::cos(rad(d));
-    return m;
-}
-Motion transz(double dz) {
-    Motion m;
-    m.t[2] = dz;
-    return m;
-}
-
 struct Six {
     double rise = 0, twist = 0, shift_a = 0, shift_b = 0, rot_x = 0, rot_y = 0;
 };
-// Frame points of an own-axis level, and a placement record: turned about y and x first.
-Motion frame_motion(const Six& p) {
-    return seq({roty(p.rot_y), rotx(p.rot_x), rotz(p.twist), tranxy(p.shift_a, p.shift_b, p.twist), transz(p.rise)});
-}
-// A base of an own-axis level: the bases' order.
-Motion own_base_motion(const Six& p) {
-    return seq({rotz(p.twist), tranxy(p.shift_a, p.shift_b, p.twist), rotz(-p.twist), roty(p.rot_y),
-                rotx(p.rot_x), rotz(p.twist), transz(p.rise)});
-}
-
 // ---- the label library of the example ----
 struct LibraryAtom {
     std::string name;
@@ -297,13 +231,13 @@ TEST(SetupLabels, ExampleDeckPlacesTheLibraryGeometryInEveryAnchorMode) {
 
         // Label 1: the frame of level 2 (cumulative twist 72, rise 6.76) moved by shift_a 9,
         // then the z-turn of a pyrimidine in strand column 1, a right-handed turn by -8.66 degrees.
-        const Motion m1 = seq({frame_motion({0, 0, 9.0, 0, 0, 0}), rotz(72), transz(6.76), rotz(-8.66)});
+        const Motion m1 = seq({frame_motion(Six{0, 0, 9.0, 0, 0, 0}), rotz(72), transz(6.76), rotz(-8.66)});
         std::vector<P3> want1;
         for (const P3& q : reference) want1.push_back(carry(m1, q));
         EXPECT_LT(worst_deviation(label_atoms(run.model, 1), want1), tolerance);
 
         // Label 2: the frame of level 3 moved by its placement values; no z-turn.
-        const Motion m2 = seq({frame_motion({1.0, 10.0, 9.0, -1.5, 20.0, -15.0}), rotz(108), transz(10.14)});
+        const Motion m2 = seq({frame_motion(Six{1.0, 10.0, 9.0, -1.5, 20.0, -15.0}), rotz(108), transz(10.14)});
         std::vector<P3> want2;
         for (const P3& q : reference) want2.push_back(carry(m2, q));
         EXPECT_LT(worst_deviation(label_atoms(run.model, 2), want2), tolerance);
