@@ -191,4 +191,35 @@ void BM_ReachTestWithFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ReachTestWithFrame);
 
+// The test that follows a passed reach test: link rows 24 to 39 against the bases of a
+// 24-base duplex (480 atoms on a lattice), every row near base atoms but clear of them.
+void BM_CLBASE(benchmark::State& state) {
+    auto tp = std::make_unique<Tables>();
+    Tables& t = *tp;
+    const int atoms = 480;
+    for (int i = 1; i <= atoms; ++i) {
+        const int k = i - 1;
+        t.atoms.atom_x[i] = 3.0f * static_cast<float>(k % 8);
+        t.atoms.atom_y[i] = 3.0f * static_cast<float>(k / 8 % 6);
+        t.atoms.atom_z[i] = 3.4f * static_cast<float>(k / 48);
+    }
+    t.residues.residue_count = 24;
+    for (int b = 1; b <= 24; ++b) {
+        t.residues.residue_first_atom[b] = 20 * (b - 1) + 1;
+        t.residues.residue_last_atom[b] = 20 * b;
+    }
+    for (int r = 24; r <= 39; ++r)
+        t.zmat.zmat_xyz[r] = {1.5f + 3.0f * static_cast<float>(r % 7), 1.5f + 3.0f * static_cast<float>(r % 5),
+                              1.7f + 3.4f * static_cast<float>(r % 9)};
+    for (auto _ : state) {
+        int flag = 0;
+        CLBASE(t.zmat, t, 24, 39, 30, 31, 32, 33, flag, 2.0f);
+        benchmark::DoNotOptimize(flag);
+        if (flag != 0) state.SkipWithError("contact found");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["pairs"] = 14 * atoms;
+}
+BENCHMARK(BM_CLBASE);
+
 }  // namespace

@@ -210,12 +210,13 @@ TEST(LibraryFile, GeneratedEntriesPutTheEndAtomWhereTheFullLinkBuildPutsIt) {
 TEST(LibraryFile, FieldsFollowTheFixedColumnRules) {
     // Two blocks of one entry each: eps in two steps, the other torsions one step.
     nbtest::TempFolder dir;
+    // The first block's text line is longer than any read block; the file ends without a line end.
     dir.write("fldlib",
               "         2 90180360360360360  0  0  0  0  0\n"
-              "first block\n"
+              "first block" + std::string(3 << 20, '.') + "\n"
               " 3 1 0  -5\n"
               "second block\r\n"
-              "-1\n");
+              "-1");
     Fixture f;
     load(f, dir, "fldlib");
     const BackboneLibrary& lib = f.s->library;
