@@ -32,7 +32,7 @@ void set_rows_5_to_12(ZMatrix& z, const float (&values)[8]) {
 void decoding_sizes(const TorsionGrid& g, std::array<int, 13>& n) {
     for (int k = 8; k <= 12; ++k) {
         const int step = g.torsion_step[static_cast<std::size_t>(k)];
-        if (step <= 0) fatal("library entry decoded before a backbone library was loaded");
+        if (step <= 0 || step > 360) fatal("library entry decoded before a backbone library was loaded");
         n[static_cast<std::size_t>(k)] = 360 / step;
     }
 }
@@ -40,16 +40,16 @@ void decoding_sizes(const TorsionGrid& g, std::array<int, 13>& n) {
 // The digits of entry L, eps slowest; an exact multiple borrows one, so the remainder is the
 // full divisor and never 0.
 void decode_entry(const std::array<int, 13>& n, int code, std::array<int, 13>& d) {
-    int divisor = n[9] * n[10] * n[11] * n[12];
-    int rest = code;
+    long long divisor = static_cast<long long>(n[9]) * n[10] * n[11] * n[12];
+    long long rest = code;
     for (int k = 8; k <= 11; ++k) {
         if (k > 8) divisor /= n[static_cast<std::size_t>(k)];
-        int digit = rest / divisor;
+        long long digit = rest / divisor;
         if (rest == divisor * digit) digit -= 1;
         rest -= divisor * digit;
-        d[static_cast<std::size_t>(k)] = digit;
+        d[static_cast<std::size_t>(k)] = static_cast<int>(digit);
     }
-    d[12] = rest - 1;
+    d[12] = static_cast<int>(rest - 1);
 }
 
 // chi and v1 of the grid point `point` found by counting the grid, chi outer and v1 inner.
