@@ -55,6 +55,26 @@ void BM_LoadLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLibrary)->Unit(benchmark::kMillisecond);
 
+// The first load of a run: the library's pages are written for the first time.
+void BM_LoadLibraryFirstTime(benchmark::State& state) {
+    GeneratedLibrary& lib = library();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<SearchState>();
+        s->grid.torsion_step[5] = 10;
+        s->grid.torsion_step[6] = 10;
+        state.ResumeTiming();
+        std::ostringstream console;
+        load_library(s->grid, s->library, lib.folder, "benlib", console);
+        benchmark::DoNotOptimize(s->library.library_torsion[2880000]);
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(lib.bytes));
+}
+BENCHMARK(BM_LoadLibraryFirstTime)->Unit(benchmark::kMillisecond);
+
 void BM_ReadLibraryFileRaw(benchmark::State& state) {
     GeneratedLibrary& lib = library();
     std::vector<char> buffer(1 << 20);
