@@ -11,20 +11,10 @@ namespace nb::search {
 
 namespace {
 
-const fixedcol::Layout& line1_layout() {
-    static const fixedcol::Layout layout("A3,5I4");
-    return layout;
-}
-
-const fixedcol::Layout& line2_layout() {
-    static const fixedcol::Layout layout("2I3,F5.2,F5.1,F5.2,F5.1,1X,6I2");
-    return layout;
-}
-
-const fixedcol::Layout& form_layout() {
-    static const fixedcol::Layout layout("80I1");
-    return layout;
-}
+// The two lines of the backbone input block and the backbone form lines.
+const fixedcol::Layout line1_layout("A3,5I4");
+const fixedcol::Layout line2_layout("2I3,F5.2,F5.1,F5.2,F5.1,1X,6I2");
+const fixedcol::Layout form_layout("80I1");
 
 void check_grid_step(int step, const char* torsion, const InputText& deck) {
     if (step <= 0 || 360 % step != 0)
@@ -43,7 +33,7 @@ void read_backbone_input(Tables& t, SearchState& s, RunFiles& f) {
     BackboneInput& bi = t.backbone_input;
     InputText& deck = f.deck;
 
-    auto v1 = fixedcol::read(deck, line1_layout(), 6, RunFiles::deck_what);
+    auto v1 = fixedcol::read(deck, line1_layout, 6, RunFiles::deck_what);
     bi.library_code = FixedText<3>::from(v1[0].as_text());
     bi.max_structures = v1[1].as_int();
     bi.min_sugar_solutions = v1[2].as_int();
@@ -52,7 +42,7 @@ void read_backbone_input(Tables& t, SearchState& s, RunFiles& f) {
     bi.min_repeat_tract_length = v1[5].as_int();
     const int line1 = deck.line_number();
 
-    auto v2 = fixedcol::read(deck, line2_layout(), 12, RunFiles::deck_what);
+    auto v2 = fixedcol::read(deck, line2_layout, 12, RunFiles::deck_what);
     bi.chi_step = v2[0].as_int();
     bi.v1_step = v2[1].as_int();
     bi.sugar_bond_tolerance_start = v2[2].as_real();
@@ -101,11 +91,11 @@ void echo_backbone_input(const Tables& t, RunFiles& f) {
     const BackboneInput& bi = t.backbone_input;
     f.listing.write_line("");
     f.listing.write_line("Backbone Input:");
-    f.listing.write_line(fixedcol::format(line1_layout(), {bi.library_code.printable(), bi.max_structures,
+    f.listing.write_line(fixedcol::format(line1_layout, {bi.library_code.printable(), bi.max_structures,
                                                            bi.min_sugar_solutions, bi.min_backbone_solutions,
                                                            bi.max_candidates, bi.min_repeat_tract_length}));
     f.listing.write_line(fixedcol::format(
-        line2_layout(), {bi.chi_step, bi.v1_step, bi.sugar_bond_tolerance_start, bi.sugar_angle_tolerance_start,
+        line2_layout, {bi.chi_step, bi.v1_step, bi.sugar_bond_tolerance_start, bi.sugar_angle_tolerance_start,
                          bi.backbone_bond_tolerance_start, bi.backbone_angle_tolerance_start, bi.clash_floor_mode,
                          bi.backbone_form_input, bi.molecule_clash, bi.skip_junction_13_check, bi.label_count,
                          bi.build_mode}));
@@ -122,7 +112,7 @@ void read_backbone_forms(Tables& t, SearchState& s, RunFiles& f) {
         if (last > search_base_capacity)
             capacity_exceeded("bases of one search", search_base_capacity, f.deck.name(), f.deck.line_number());
         if (bi.backbone_form_input == 1 && count > 0) {
-            auto digits = fixedcol::read(f.deck, form_layout(), count, RunFiles::deck_what);
+            auto digits = fixedcol::read(f.deck, form_layout, count, RunFiles::deck_what);
             const int first_line = f.deck.line_number() - (count - 1) / 80;
             for (int k = 0; k < count; ++k) {
                 const int d = digits[static_cast<std::size_t>(k)].as_int();
@@ -137,7 +127,7 @@ void read_backbone_forms(Tables& t, SearchState& s, RunFiles& f) {
         shown.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
         for (int b = first; b <= last; ++b) shown.emplace_back(form[static_cast<std::size_t>(b)]);
         f.listing.write_line("backbone summary");
-        f.listing.write_line(fixedcol::format(form_layout(), shown));
+        f.listing.write_line(fixedcol::format(form_layout, shown));
     }
     f.listing.write_line("");
 }
