@@ -337,10 +337,10 @@ std::vector<Value> read(InputText& in, const Layout& layout, int count, std::str
     int col = 1;
     while (static_cast<int>(out.size()) < count) {
         if (idx == items.size()) {
+            // A continued record takes its layout again from the beginning.
             in.require(what);
             col = 1;
-            idx = layout.reversion_start();
-            if (!has_data(items, idx)) idx = 0;
+            idx = 0;
             continue;
         }
         const Item& it = items[idx++];

@@ -12,9 +12,10 @@
 //   rAw    text of w columns             A      text as it stands (output only)
 //   rX     r blank (skipped) columns     'lit'  literal text (skipped on input)
 //   /      next line                     r(...) group repeated r times
-// When a layout runs out of fields while values remain, the record goes on on the next line
-// with the layout taken again from its last top-level group, or from its beginning when it has
-// no group. Output stops at the first field for which no value is left.
+// When a layout runs out of fields while values remain, the record goes on on the next line.
+// On input the layout is taken again from its beginning; on output from its last top-level
+// group, or from its beginning when it has no group. Output stops at the first field for which
+// no value is left.
 #pragma once
 #include <algorithm>
 #include <initializer_list>
@@ -117,9 +118,10 @@ private:
 std::string format(const Layout& layout, std::span<const Value> values);
 std::string format(const Layout& layout, std::initializer_list<Value> values);
 
-// Reads `count` values with the layout, starting on the next line of `in`. A file that ends
-// before the record is complete is fatal ("<what> ends early"), and so is a field that cannot be
-// converted.
+// Reads `count` values with the layout, starting on the next line of `in`; a record that needs
+// more values than a line holds goes on on the next line with the layout from its beginning.
+// A file that ends before the record is complete is fatal ("<what> ends early"), and so is a
+// field that cannot be converted.
 std::vector<Value> read(InputText& in, const Layout& layout, int count, std::string_view what);
 
 // Reads the values of one line only (the record's fields, as many as the layout holds on the

@@ -117,20 +117,22 @@ TEST(FixedColumnOutput, EmptyFirstLineAndContinuation) {
 TEST(FixedColumnRecords, ContinuationOnReadAndLineEnds) {
     nbtest::TempFolder dir;
     // CR LF line ends; line 2 continues the 6I2 record of line 1; line 3 has a short record of
-    // a grouped layout that goes on from its group on line 4.
-    dir.write("rec", " 1 2 3 4 5 6\r\n 7 8\r\nX 1 2\r\n 3 4\r\n");
+    // a grouped layout that goes on on line 4 with the layout from its beginning.
+    dir.write("rec", " 1 2 3 4 5 6\r\n 7 8\r\nX 1 2\r\nY 3 4\r\n");
     nb::InputText in(dir.path(), "rec");
     auto v = fc::read(in, fc::Layout("6I2"), 8, "records");
     ASSERT_EQ(v.size(), 8u);
     for (int k = 0; k < 8; ++k) EXPECT_EQ(v[static_cast<std::size_t>(k)].as_int(), k + 1);
     EXPECT_EQ(in.line_number(), 2);
-    auto g = fc::read(in, fc::Layout("A1,2(I2)"), 5, "records");
+    auto g = fc::read(in, fc::Layout("A1,2(I2)"), 6, "records");
+    ASSERT_EQ(g.size(), 6u);
     EXPECT_EQ(g[0].as_text(), "X");
     EXPECT_EQ(g[1].as_int(), 1);
     EXPECT_EQ(g[2].as_int(), 2);
-    // Line 4 takes the layout again from its group, at column 1: no text field first.
-    EXPECT_EQ(g[3].as_int(), 3);
-    EXPECT_EQ(g[4].as_int(), 4);
+    // Line 4 takes the layout again from its beginning, not from its group: the text first.
+    EXPECT_EQ(g[3].as_text(), "Y");
+    EXPECT_EQ(g[4].as_int(), 3);
+    EXPECT_EQ(g[5].as_int(), 4);
     EXPECT_EQ(in.line_number(), 4);
     std::string rest;
     EXPECT_FALSE(in.next(rest));
