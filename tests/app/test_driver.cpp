@@ -193,6 +193,27 @@ TEST(Driver, BackboneModeOtherThanZeroAndOneWritesNoModel) {
     EXPECT_GE(dir.lines("data.add").size(), 4u);
 }
 
+TEST(Driver, DataSetCountOfZeroRunsNoDataSet) {
+    // The molecule and the level records (one schedule flag line per level, none flagged) are
+    // read; no data set runs, so no data-set line, no model; the run ends regularly.
+    nbtest::TempFolder dir;
+    dir.write("data.in", nbtest::text({header("No data set"), " 2 0 1 0 2 0", "GC", "GC", "   2   0   0", "", ""}));
+    const auto r = nbtest::run_program(dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(r.console.empty()) << r.console;
+    EXPECT_FALSE(dir.exists("data.pdb"));
+    const auto listing = dir.lines("data.add");
+    ASSERT_GE(listing.size(), 2u);
+    EXPECT_EQ(listing[1], " 2 0 1 0 2 0");
+    for (const auto& l : listing) EXPECT_EQ(l.find("Data for Structure"), std::string::npos) << l;
+
+    // Without those two flag lines the deck ends early: they are read although no data set runs.
+    nbtest::TempFolder short_deck;
+    short_deck.write("data.in", nbtest::text({header("No data set"), " 2 0 1 0 2 0", "GC", "GC", "   2   0   0"}));
+    expect_one_diagnostic(nbtest::run_program(short_deck.path()), "control deck ends early: data\\.in:6");
+}
+
 TEST(Driver, DeckThatGoesOnToTheBackboneStagesEndsWithOneDiagnosticAndKeepsTheListing) {
     // The deck stops where the backbone stages would read on: whether the stage is not built
     // yet or finds the deck at its end, one diagnostic, status 1, the set-up listing kept.
