@@ -132,7 +132,8 @@ struct SetupState {
     // Strand column (1 or 2) of the last base each ring template built in column 1 or 2
     // (index 0 purine ring, 1 pyrimidine ring): a fourth-strand base takes that column's
     // torsion from the template, and its z-turn, base turns and shifts follow the same column.
-    std::array<int, 2> last_pair_column{1, 1};
+    // 0 while that ring template has built no base in column 1 or 2.
+    std::array<int, 2> last_pair_column{0, 0};
 
     FrameState frames;
 };

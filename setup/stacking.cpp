@@ -110,6 +110,11 @@ bool column_step(Tables& t, SetupState& s, RunFiles& f, int level, int column) {
         z_rotation = z_turn_of(partner != nullptr && partner->purine, source);
     } else {
         source = s.last_pair_column[ring];
+        if (source == 0)
+            fatal(std::string("the ") + (base->purine ? "purine" : "pyrimidine") + " in strand column " +
+                      std::to_string(column) + " at level " + std::to_string(level) + " follows no " +
+                      (base->purine ? "purine" : "pyrimidine") + " in strand column 1 or 2 to be placed with",
+                  f.deck.name());
         z_rotation = z_turn_of(base->purine, source);
     }
     const LevelParameters& p = s.levels;

@@ -114,6 +114,65 @@ TEST(AxisChangeRecord, IsReadAfterALineOfItsOwn) {
     EXPECT_FLOAT_EQ(p.at(2, 1), 3.38f);
 }
 
+// A level with an axis change and a third-strand base reads the axis change (after its skipped
+// line) before the third-strand record.
+TEST(AxisChangeRecord, ComesBeforeTheThirdStrandRecord) {
+    auto deck = settest::head(3, 2, 2, 1);
+    for (const char* strand : {"A", "T", "T"}) deck.push_back(strand);
+    deck.push_back(ints(4, {1, 1, 0}));
+    for (int c = 1; c <= 4; ++c) deck.push_back(ints(3, {c <= 3 ? c : 0}));
+    deck.push_back("skipped");
+    deck.push_back(f72({3.38, 36, 0, 0, 0, 0}) + ints(2, {0, 1}));
+    deck.push_back(f72({0, 0, 0, 0, 0, 0}));
+    deck.push_back(f72({0, 0, 0, 0, 0, 0}));
+    deck.push_back("skipped before the axis change");
+    deck.push_back(f72({0.5, 1.5, 0.25, -0.25, 2, -2}) + ints(4, {0}));
+    deck.push_back("   " + ints(2, {1, 0, 1}) + "  3.5" + f72({120, 240}));
+    nbtest::TempFolder folder;
+    settest::Built b(folder, deck);
+    const auto& p = b.s->levels;
+    EXPECT_FLOAT_EQ(p.axis_delta_twist[1], 1.5f);
+    EXPECT_EQ(p.triplex_partner[1], 1);
+    EXPECT_EQ(p.triplex_mode[1], 1);
+    EXPECT_FLOAT_EQ(p.triplex_distance[1], 3.5f);
+    EXPECT_FLOAT_EQ(p.triplex_angle_1[1], 120.0f);
+    EXPECT_FLOAT_EQ(p.triplex_angle_2[1], 240.0f);
+}
+
+// Axis options 0 and 1 give every level their own value, whatever its record says; option 2
+// takes the record's.
+TEST(AxisOption, OverridesTheAxisModeOfTheRecord) {
+    for (int option : {0, 1, 2}) {
+        auto deck = empty_levels_deck(option, 2, 1);
+        for (int level = 1; level <= 2; ++level) {
+            deck.push_back("skipped");
+            deck.push_back(f72({3.38, 36, 0, 0, 0, 0}) + ints(2, {level == 1 ? 1 : 0, 0}));
+            deck.push_back(f72({0, 0, 0, 0, 0, 0}));
+            deck.push_back(f72({0, 0, 0, 0, 0, 0}));
+        }
+        nbtest::TempFolder folder;
+        settest::Built b(folder, deck);
+        const auto& p = b.s->levels;
+        EXPECT_EQ(p.axis_mode[1], option == 2 ? 1 : option) << option;
+        EXPECT_EQ(p.axis_mode[2], option == 2 ? 0 : option) << option;
+    }
+}
+
+// With a parameter format other than 0 and 1 a level reads only its skipped line.
+TEST(ParameterFormat, OtherValuesReadOnlyTheSkippedLine) {
+    auto deck = empty_levels_deck(1, 2, 1, 3);
+    deck.push_back("skipped at level 1");
+    deck.push_back("skipped at level 2");
+    nbtest::TempFolder folder;
+    folder.write("data.in", nbtest::text(deck));
+    auto r = nbtest::run_program(folder.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    deck.pop_back();
+    nbtest::TempFolder short_folder;
+    short_folder.write("data.in", nbtest::text(deck));
+    EXPECT_EQ(nbtest::run_program(short_folder.path()).status, 1);
+}
+
 std::string schedule_values(std::initializer_list<double> v) {
     std::vector<double> all(v);
     all.resize(11, 0.0);

@@ -37,13 +37,7 @@ class HelixScrew : public ::testing::TestWithParam<int> {};
 TEST_P(HelixScrew, EveryLevelIsTheLevelBelowTurnedAndLifted) {
     constexpr int levels = 6;
     nbtest::TempFolder folder;
-    std::unique_ptr<Built> b;
-    try {
-        b = std::make_unique<Built>(folder, homopolymer_deck(GetParam(), levels));
-    } catch (const nb::FatalError& e) {
-        if (e.condition().find("not built") != std::string::npos) GTEST_SKIP() << e.condition();
-        throw;
-    }
+    auto b = std::make_unique<Built>(folder, homopolymer_deck(GetParam(), levels));
     const nb::AtomTable& m = b->t->atoms;
     const auto& res = b->t->residues;
     const float c = std::cos(36.0f * nb::deg_to_rad), s = std::sin(36.0f * nb::deg_to_rad);
@@ -148,6 +142,46 @@ TEST(BaseShifts, ArriveAsYZX) {
             EXPECT_NEAR(b.atom_z[i] - a.atom_z[i], expect[p][2], 1e-5f);
         }
     }
+}
+
+// A four-column level: A and T in columns 1 and 2, `fourth` in column 4.
+std::vector<std::string> quartet_deck(const char* fourth, const std::vector<double>& strand2) {
+    auto deck = settest::head(3, 1, 0, 1);
+    deck.push_back("A");
+    deck.push_back("T");
+    deck.push_back(fourth);
+    deck.push_back(ints(4, {1, 1, 0}));
+    deck.push_back(ints(3, {1}));
+    deck.push_back(ints(3, {2}));
+    deck.push_back(ints(3, {0}));
+    deck.push_back(ints(3, {3}));
+    Level l;
+    l.rise = 3.38;
+    l.twist = 36.0;
+    l.strand2 = strand2;
+    settest::add_level(deck, l);
+    return deck;
+}
+
+// A base in column 4 is placed with the pair base whose ring template it shares: its ring lies
+// on that base's ring, turns and shifts included.
+TEST(FourthStrand, LiesOnThePairBaseOfItsRingKind) {
+    nbtest::TempFolder folder;
+    Built b(folder, quartet_deck("C", {20.0, -15.0, 10.0, 0.5, 1.0, -0.7}));
+    for (const char* name : {" N3 ", " C2 ", " N1 ", " C6 ", " C5 ", " C4 "})
+        EXPECT_LT(b.distance(b.row(3, name), b.row(2, name)), 1e-4f) << name;
+    EXPECT_GT(b.distance(b.row(3, " N3 "), b.row(1, " N1 ")), 2.0f);
+}
+
+TEST(FourthStrand, WithoutAPairBaseOfItsRingKindIsRefused) {
+    nbtest::TempFolder folder;
+    auto deck = quartet_deck("G", {0, 0, 0, 0, 0, 0});
+    deck[2] = "C";  // columns 1 and 2 hold two pyrimidines, column 4 a purine
+    folder.write("data.in", nbtest::text(deck));
+    auto r = nbtest::run_program(folder.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("purine in strand column 4 at level 1 follows no purine"), std::string::npos) << r.err;
+    EXPECT_FALSE(folder.exists("data.pdb"));
 }
 
 struct TurnCase {
