@@ -1,6 +1,6 @@
 #include "toolkit/tables.h"
 
-#include <stdexcept>
+#include "toolkit/error.h"
 
 namespace nb {
 
@@ -9,7 +9,9 @@ constexpr std::size_t rows = atom_capacity + 1;
 }
 
 std::string three_digit_code(int k) {
-    if (k < 1 || k > 999) throw std::out_of_range("no three-digit code for " + std::to_string(k));
+    // The codes end at "999": a 1000th data set, base, structure or case has none.
+    if (k > 999) capacity_exceeded("three-digit codes of file names", 999);
+    if (k < 1) fatal("no three-digit code for " + std::to_string(k));
     char buf[4] = {char('0' + k / 100), char('0' + k / 10 % 10), char('0' + k % 10), 0};
     return buf;
 }
