@@ -65,9 +65,11 @@ void read_label_atoms(InputText& in, LabelLibraryRecord& lib, ZMatrix& z) {
         const auto v = fixedcol::read(in, atom_layout, 7, label_library_what);
         const std::size_t row = static_cast<std::size_t>(k + label_first_row - 1);
         int refs[3] = {v[1].as_int(), v[2].as_int(), v[3].as_int()};
+        // Rows 1 to 6 and the label atoms before this one; COORD builds them in order.
         for (int ref : refs)
-            if (ref < -2 || ref > n + label_reference_shift)
-                fatal("label atom reference names no row of the label", in.name(), in.line_number());
+            if (ref < -2 || ref + label_reference_shift >= static_cast<int>(row))
+                fatal("label atom reference names no row of the label built before it", in.name(),
+                      in.line_number());
         lib.label_atom_name[static_cast<std::size_t>(k)] = name_of(v[0]);
         z.zmat_bond_ref[row] = refs[0] + label_reference_shift;
         z.zmat_angle_ref[row] = refs[1] + label_reference_shift;

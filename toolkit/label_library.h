@@ -52,8 +52,8 @@ ModifiedAtomRecord read_modified_atom(InputText& in);
 void skip_modified_atoms(InputText& in, const LabelLibraryRecord& lib);
 
 // The label atom records: names into label_atom_name, references plus 3, bond, angle and
-// torsion into ZMatrix rows 7 to label_atom_count + 6. A reference that names no row of the
-// label (below -2 or above label_atom_count + 3) is fatal.
+// torsion into ZMatrix rows 7 to label_atom_count + 6. A reference that names no row built
+// before the atom (below -2, or the atom itself or a later one) is fatal.
 void read_label_atoms(InputText& in, LabelLibraryRecord& lib, ZMatrix& z);
 
 }  // namespace nb

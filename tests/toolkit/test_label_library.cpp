@@ -24,7 +24,7 @@ const std::string modified_line =
 // Label atoms: 1-3 unread, name 4-7, references 8-19, bond 20-27, angle 28-35, torsion 36-43.
 // The second record writes its reals without decimal points (the last three digits are the
 // decimals) and its fields touch.
-const std::string atom_line_1 = "  1 N1    3   2   1   1.480 110.000 180.000";
+const std::string atom_line_1 = "x.y N1    3   2   1   1.480 110.000 180.000";
 const std::string atom_line_2 = "  2 O1    4   3   2    1270  117500   -1000";
 
 struct Library {
@@ -116,6 +116,13 @@ TEST(LabelLibrary, RefusesLibrariesOutsideTheDesign) {
          false, "label atom reference names no row of the label", 2},
         {"reference beyond the label", nbtest::text({header_1_atom, "  1 N1    5   2   1   1.480 110.000 180.000"}),
          false, "label atom reference names no row of the label", 2},
+        // COORD builds the label atoms in order: an atom cannot stand on itself or a later one.
+        {"reference to the atom itself", nbtest::text({header_1_atom, "  1 N1    4   2   1   1.480 110.000 180.000"}),
+         false, "label atom reference names no row of the label built before it", 2},
+        {"reference to a later atom",
+         nbtest::text({header_2_atoms_1_modified, modified_line, "  1 N1    3   2   5   1.480 110.000 180.000",
+                       atom_line_2}),
+         true, "label atom reference names no row of the label built before it", 3},
         {"field not a number", nbtest::text({header_1_atom, "  1 N1    3   2   1   1.4x0 110.000 180.000"}),
          false, "cannot convert", 2},
     };
