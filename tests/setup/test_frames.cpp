@@ -346,6 +346,57 @@ TEST(AxisChange, AtAContinuousLevelRestartsTheRunOnTheNewAxis) {
     EXPECT_FLOAT_EQ(st.s->levels.saved_twist[2], 64.0f);
 }
 
+// An own-axis level after a continuous run builds on the outgoing frame of the run's last level
+// (current_frame), not on the frame the run was built on; a continuous level after it starts a
+// new run from its outgoing frame.
+TEST(FrameStep, OwnAxisLevelAfterAContinuousRunBuildsOnItsOutgoingFrame) {
+    Stack st;
+    st.levels = {Params{},
+                 Params{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 1},
+                 Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 1},
+                 Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 0},
+                 Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 1}};
+    st.build(true);
+    const Motion out2 = continuous_motion(st.levels[2], 64.0, 6.4);
+    EXPECT_LT(st.deviation(3, 1, after(out2, own_base_motion(st.levels[3]))), tolerance);
+    const Motion out3 = after(out2, frame_motion(st.levels[3]));
+    EXPECT_LT(st.deviation(4, 1, after(out3, continuous_motion(st.levels[4], 33.0, 3.2))), tolerance);
+}
+
+// Level 1 builds on the reference points: an axis-change flag there changes nothing and writes
+// no listing line.
+TEST(AxisChange, FlagAtLevel1IsNotApplied) {
+    const std::vector<Params> levels{Params{}, Params{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 0},
+                                     Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 0},
+                                     Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 0}};
+    Stack flagged, plain;
+    flagged.levels = plain.levels = levels;
+    flagged.columns = plain.columns = 2;
+    flagged.axis_change(1, Params{0.5f, 5.0f, 0.3f, -0.2f, 2.0f, -3.0f, 0}, 0);
+    flagged.build(true);
+    plain.build(true);
+    EXPECT_EQ(max_difference(*flagged.t, *plain.t, 2 * 3 * rows_per_base), 0.0);
+    EXPECT_TRUE(flagged.listing().empty());
+}
+
+// Coordinates and deltas too wide for their fields print as asterisks; the lines keep their
+// columns.
+TEST(AxisChange, TooWideValuesPrintAsAsterisks) {
+    Stack st;
+    st.levels = {Params{}, Params{3.3f, 0.0f, 0, 0, 0, 0, 0}, Params{3.3f, 0.0f, 0, 0, 0, 0, 0}};
+    st.axis_change(2, Params{100000.0f, 0.0f, -20000.0f, 0.0f, 0.0f, 0.0f, 0}, 0);
+    st.build(true);
+    const auto lines = st.listing();
+    ASSERT_EQ(lines.size(), 2u);
+    // The new frame's point 1: x = -20000, y = 0, z = 100006.6.
+    ASSERT_EQ(lines[0].size(), 74u);
+    EXPECT_EQ(lines[0].substr(44, 16), "new axis *******");
+    EXPECT_NEAR(field(lines[0], 61, 7), 0.0, 0.051);
+    EXPECT_EQ(lines[0].substr(67), "*******");
+    EXPECT_EQ(lines[1].substr(0, 21), "*******   0.00*******");
+    EXPECT_EQ(lines[1].size(), 74u);
+}
+
 TEST(FrameStep, RefusesDecksOutsideTheDesign) {
     struct Case {
         const char* what;
@@ -358,6 +409,8 @@ TEST(FrameStep, RefusesDecksOutsideTheDesign) {
         {"axis mode 2", [](Stack& st) { st.levels[2].mode = 2; }, "axis mode 2 at level 2"},
         {"reference to a later level", [](Stack& st) { st.axis_change(3, Params{}, 4); },
          "refers to level 4, not built in this data set"},
+        {"reference beyond the level tables", [](Stack& st) { st.axis_change(3, Params{}, 1000); },
+         "refers to level 1000, not built in this data set"},
         {"reference to an empty level",
          [](Stack& st) {
              st.empty_levels = {2};

@@ -6,13 +6,16 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "setup/stages.h"
 #include "support/rigid_motion.h"
 #include "support/run_folder.h"
 #include "toolkit/fixedcol.h"
+#include "toolkit/textfile.h"
 
 namespace {
 
@@ -336,6 +339,8 @@ TEST(SetupLabels, RefusesLabelsOutsideTheDesign) {
         {"z-turn without a strand column 1 base", {label_record("nitroxide.lib", 4, 0), zero}, "",
          "set-up label level 4 has no base in strand column 1"},
         {"level without a base", {label_record("nitroxide.lib", 5, 1), zero}, "", "set-up label level 5 holds no base"},
+        {"axis option 3", {label_record("nitroxide.lib", 2, 1), zero}, "",
+         "a set-up label on a level frame needs axis option 0, 1 or 2"},
     };
     // Five levels: level 4 has a base in strand column 2 only, level 5 none.
     const std::vector<DeckLevel> five{levels[0], levels[1], levels[2], levels[3], levels[3]};
@@ -347,10 +352,97 @@ TEST(SetupLabels, RefusesLabelsOutsideTheDesign) {
         if (std::string(c.what) == "anchor not in residue") library.replace(16, 4, " C9 ");
         const bool sparse = std::string(c.what) == "z-turn without a strand column 1 base" ||
                             std::string(c.what) == "level without a base";
-        DeckRun run(sparse ? deck(1, five, 1, c.labels, table) : deck(1, levels, 1, c.labels), library);
+        const int axis_option = std::string(c.what) == "axis option 3" ? 3 : 1;
+        DeckRun run(sparse ? deck(1, five, 1, c.labels, table) : deck(axis_option, levels, 1, c.labels), library);
         EXPECT_EQ(run.result.status, 1);
         EXPECT_NE(run.result.err.find(c.condition), std::string::npos) << run.result.err;
     }
+}
+
+// A label on named atoms in model rows 4 to 6 (C4, C5, C6 of the first residue) after a label
+// on a level frame, which used those rows as scratch: the anchors are the atoms as the set-up
+// placed them, and the bases of the model are those of a run without labels.
+TEST(SetupLabels, NamedAtomsInTheScratchRowsAreTakenFromTheModel) {
+    std::string text = example_file("nitroxide.lib");
+    text.replace(16, 12, " C5  C4  C6 ");
+    const Library lib = parse_library(text);
+    const std::vector<DeckLevel> levels{{{3.38, 36.0}, 1}, {{3.38, 36.0}, 1}, {{3.38, 36.0}, 1}, {{3.38, 36.0}, 1}};
+    DeckRun labelled(deck(1, levels, 2,
+                          {label_record("nitroxide.lib", 2, 1), six({1.0, 10.0, 9.0, -1.5, 20.0, -15.0}),
+                           label_record("nitroxide.lib", 1, 2)}),
+                     text),
+        plain(deck(1, levels, 0, {}), text);
+    ASSERT_EQ(labelled.result.status, 0) << labelled.result.err;
+    ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+    std::vector<P3> bases, plain_bases;
+    for (const ModelAtom& a : labelled.model)
+        if (a.residue != "NIT") bases.push_back(a.xyz);
+    for (const ModelAtom& a : plain.model) plain_bases.push_back(a.xyz);
+    EXPECT_LT(worst_deviation(bases, plain_bases), 1e-9);
+
+    const ModelAtom* c4 = find_atom(labelled.model, 'A', 1, " C4 ");
+    const ModelAtom* c5 = find_atom(labelled.model, 'A', 1, " C5 ");
+    const ModelAtom* c6 = find_atom(labelled.model, 'A', 1, " C6 ");
+    ASSERT_TRUE(c4 && c5 && c6);
+    // Built from anchors written with three decimals: the rounding grows along the label.
+    EXPECT_LT(worst_deviation(label_atoms(labelled.model, 2), build_label(lib, c6->xyz, c4->xyz, c5->xyz)), 0.01);
+}
+
+// On hand-filled tables: the anchors are searched among the rows of the residue up to the
+// bases' last row only, and an anchor name that occurs twice in the residue takes the later row.
+TEST(SetupLabels, AnchorSearchTakesTheLaterRowOfTheResidue) {
+    nbtest::TempFolder folder;
+    folder.write("data.in", nbtest::text({label_record("nitroxide.lib", 1, 2)}));
+    folder.write("nitroxide.lib", example_file("nitroxide.lib"));
+    const Library lib = parse_library(example_file("nitroxide.lib"));
+    auto t = std::make_unique<nb::Tables>();
+    auto s = std::make_unique<nb::setup::SetupState>();
+    nb::RunFiles f;
+    f.folder = folder.path();
+    f.deck = nb::InputText(folder.path(), "data.in");
+    f.listing = nb::OutputText::create(folder.path(), "data.add");
+    // Rows 1 to 10 the bases (residue 1 in rows 1 to 8, residue 2 in 9 and 10), rows 11 and 12
+    // left behind by a later step.
+    struct Row {
+        const char* name;
+        int residue;
+        P3 xyz;
+    };
+    const Row rows[] = {{" N1 ", 1, {0.0, 0.0, 0.0}},  {" C5 ", 1, {1.4, 0.0, 0.0}},  {" C4 ", 1, {2.1, 1.2, 0.0}},
+                        {" N3 ", 1, {3.5, 1.2, 0.3}},  {" C6 ", 1, {0.7, -1.2, 0.1}}, {" C2 ", 1, {2.8, -1.1, 0.2}},
+                        {" O2 ", 1, {4.0, -1.0, 0.4}}, {" C5 ", 1, {0.5, 2.0, 0.6}},  {" C5 ", 2, {5.0, 3.0, 1.0}},
+                        {" C4 ", 2, {6.0, 3.5, 1.2}},  {" C5 ", 1, {-3.0, 4.0, 2.0}}, {" N3 ", 1, {-4.0, 5.0, 1.0}}};
+    nb::AtomTable& m = t->atoms;
+    for (int i = 1; i <= 12; ++i) {
+        const Row& r = rows[i - 1];
+        m.atom_name[i] = nb::Name4::from(r.name);
+        m.atom_residue_number[i] = r.residue;
+        m.atom_x[i] = static_cast<float>(r.xyz[0]);
+        m.atom_y[i] = static_cast<float>(r.xyz[1]);
+        m.atom_z[i] = static_cast<float>(r.xyz[2]);
+    }
+    m.atom_count = 12;
+    t->cases.fixed_atom_count = 10;
+    t->cases.setup_label_count = 1;
+    t->residues.residue_count = 2;
+    nb::setup::place_setup_labels(*t, *s, f);
+    f.listing.close();
+
+    EXPECT_EQ(m.atom_count, 10);
+    ASSERT_EQ(t->extra.extra_atom_count, static_cast<int>(lib.atoms.size()));
+    std::vector<P3> got;
+    for (int j = 1; j <= t->extra.extra_atom_count; ++j) {
+        got.push_back({t->extra.extra_x[j], t->extra.extra_y[j], t->extra.extra_z[j]});
+        EXPECT_EQ(t->extra.extra_residue_number[j], 1);
+        EXPECT_TRUE(t->extra.extra_residue_name[j] == "NIT ");
+    }
+    // Anchors 3, 2, 1 are N3 (row 4), C4 (row 3) and the later C5 of residue 1 (row 8).
+    EXPECT_LT(worst_deviation(got, build_label(lib, rows[3].xyz, rows[2].xyz, rows[7].xyz)), 1e-3);
+    for (int i = 1; i <= 12; ++i) {
+        EXPECT_FLOAT_EQ(m.atom_x[i], static_cast<float>(rows[i - 1].xyz[0])) << i;
+        EXPECT_FLOAT_EQ(m.atom_z[i], static_cast<float>(rows[i - 1].xyz[2])) << i;
+    }
+    EXPECT_EQ(folder.lines("data.add"), std::vector<std::string>{"nitroxide.lib          1 2"});
 }
 
 // A series reads the set-up labels again in every data set; each model carries its own.
