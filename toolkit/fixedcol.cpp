@@ -108,6 +108,8 @@ float parse_real(std::string_view field, int decimals, const Where& where) {
     char* end = nullptr;
     float v = std::strtof(text.c_str(), &end);
     if (end == nullptr || *end != '\0') unconvertible(field, "a real", where);
+    // A value beyond the range of a real cannot be held by one.
+    if (std::isinf(v)) unconvertible(field, "a real", where);
     return v;
 }
 

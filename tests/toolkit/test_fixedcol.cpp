@@ -68,6 +68,9 @@ TEST(FixedColumnInput, UnconvertibleFieldIsFatalWithFileAndLine) {
             EXPECT_NE(std::string(e.what()).find("deck:7"), std::string::npos) << e.what();
         }
     }
+    EXPECT_THROW(fc::real_at("  1.0E99", 1, 8, 2, here), nb::FatalError);  // beyond a real's range
+    EXPECT_THROW(fc::real_at(std::string(45, '9'), 1, 45, 0, here), nb::FatalError);
+    EXPECT_EQ(fc::real_at("1.0E-99", 1, 7, 2, here), 0.0f);  // too small: it is 0
     EXPECT_THROW(fc::int_at("1.5", 1, 3, here), nb::FatalError);
     EXPECT_THROW(fc::int_at("99999999999", 1, 11, here), nb::FatalError);
 }
