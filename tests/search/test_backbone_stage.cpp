@@ -113,6 +113,34 @@ TEST(BackboneStage, FormDigitsOfALongStrandContinueOnTheNextLineAndEveryStrandSt
     EXPECT_EQ(form[88], 1);
 }
 
+TEST(BackboneStage, Column27OfTheSecondLineIsNotReadAndEchoedBlank) {
+    Stage st({line1, " 30 30   10 10.0 0.10 10.0x 0 2 0 0 0 0"}, {1});
+    st.library();
+    EXPECT_TRUE(mentions(st.run(), "backbone sugar and link search"));
+    const std::vector<std::string> l = st.listing();
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(l[3], line2_echo);
+}
+
+TEST(BackboneStage, ADeckEndingInsideTheFormLinesIsFatalAndLoadsNoLibrary) {
+    const std::string forms1 = " 30 30   10 10.0 0.10 10.0  0 1 0 0 0 0";
+    struct Case { std::vector<std::string> deck; std::vector<int> strands; int missing_line; };
+    const Case cases[] = {
+        {{line1, forms1, std::string(80, '1')}, {85}, 4},  // the continuation line of a long strand
+        {{line1, forms1, "01"}, {2, 3}, 4},                // the line of the second strand
+        {{line1, forms1}, {1}, 3},
+    };
+    for (const Case& c : cases) {
+        Stage st(c.deck, c.strands);
+        st.library();
+        const FatalError e = st.run();
+        EXPECT_TRUE(mentions(e, "control deck ends early")) << e.condition();
+        EXPECT_EQ(e.file(), "data.in");
+        EXPECT_EQ(e.line(), c.missing_line);
+        EXPECT_EQ(st.console.str(), "");
+    }
+}
+
 TEST(BackboneStage, AFormDigitAbove4IsFatalWithItsLine) {
     Stage st({line1, " 30 30   10 10.0 0.10 10.0  0 1 0 0 0 0", "0105"}, {4});
     const FatalError e = st.run();
