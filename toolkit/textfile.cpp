@@ -70,13 +70,6 @@ OutputText OutputText::create(const std::filesystem::path& folder, std::string n
     return OutputText(f, std::move(name));
 }
 
-OutputText OutputText::rewrite(const std::filesystem::path& folder, std::string name) {
-    std::filesystem::path p = folder / name;
-    std::FILE* f = std::fopen(p.c_str(), "w");
-    if (!f) fatal(std::string("cannot write file (") + std::strerror(errno) + ")", name);
-    return OutputText(f, std::move(name));
-}
-
 OutputText::~OutputText() {
     if (file_) std::fclose(file_);
 }

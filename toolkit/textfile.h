@@ -45,8 +45,6 @@ public:
     OutputText() = default;
     // Creates the file; an existing file of that name is fatal and is not touched.
     static OutputText create(const std::filesystem::path& folder, std::string name);
-    // Opens a file that this run created earlier and writes it again from the start.
-    static OutputText rewrite(const std::filesystem::path& folder, std::string name);
     ~OutputText();
     OutputText(OutputText&& other) noexcept;
     OutputText& operator=(OutputText&& other) noexcept;
