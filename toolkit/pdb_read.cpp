@@ -197,7 +197,7 @@ public:
                 kind = LineKind::StrandEnd;
                 return true;
             }
-            if (record == "ENDMDL" || (atoms_seen_ && record.starts_with("MODEL"))) {
+            if (atoms_seen_ && (record == "ENDMDL" || record.starts_with("MODEL"))) {
                 ended_ = true;
                 return false;
             }

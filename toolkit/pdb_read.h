@@ -3,9 +3,9 @@
 // Both readers see the same lines and find residues by the same rule, so they always agree on
 // the sequence position of every atom:
 //  - only ATOM and HETATM records (columns 1-4 "ATOM" or "HETA") of the first model are atoms;
-//    the first model ends at its ENDMDL record or at a MODEL record that follows atoms; TER
-//    records of the first model close strands; every other record (ANISOU, REMARK, CONECT,
-//    header records) is passed over and begins no residue;
+//    the first model is the first that holds atoms, and ends at an ENDMDL or MODEL record that
+//    follows its atoms; TER records of the first model close strands; every other record
+//    (ANISOU, REMARK, CONECT, header records) is passed over and begins no residue;
 //  - of alternate locations only the first is kept (column 17 blank or "A");
 //  - residue names written right-aligned (" DA", " DC", " DG", " DT", " DU") are taken as the
 //    left-aligned names ("DA " ...);

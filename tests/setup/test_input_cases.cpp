@@ -185,6 +185,39 @@ TEST(InputCases, EachCaseDescribesItsOwnStructure) {
     EXPECT_EQ(t->input_backbone.input_residue_number[33], 3);
 }
 
+// In a mode that completes nothing every base row carries its residue's sequence position; the
+// rows of a residue after the last TER record belong to no residue.
+TEST(InputCases, BaseRowsCarryTheirSequencePosition) {
+    nbtest::TempFolder folder;
+    std::vector<std::string> deck = {"input structures",
+                                     nb::fixedcol::format(nb::fixedcol::Layout("6I2"), {0, 4, 0, 2, 0, 0}),
+                                     list_record("first.pdb", 1)};
+    folder.write("data.in", nbtest::text(deck));
+    std::vector<std::string> f;
+    nucleotide(f, 'C', 1);
+    nucleotide(f, 'G', 2);
+    f.push_back("TER");
+    nucleotide(f, 'C', 3);
+    folder.write("first.pdb", nbtest::text(f));
+    auto t = std::make_unique<nb::Tables>();
+    auto s = std::make_unique<nb::setup::SetupState>();
+    nb::RunFiles files;
+    files.folder = folder.path();
+    nb::setup::start_run(*t, files);
+    for (int row = 1; row <= 40; ++row) t->atoms.atom_residue_number[row] = 77;  // an earlier case
+
+    nb::setup::begin_case(*t, *s);
+    nb::setup::read_input_structure_case(*t, *s, files);
+    EXPECT_EQ(t->run.input_structure_mode, 4);
+    ASSERT_EQ(t->residues.residue_count, 2);
+    ASSERT_EQ(t->cases.fixed_atom_count, 8 + 11 + 8);
+    for (int row = 1; row <= 27; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(t->atoms.atom_residue_number[row], row <= 8 ? 1 : row <= 19 ? 2 : 0);
+    }
+    EXPECT_EQ(t->input_backbone.input_residue_number[t->input_backbone.input_atom_count], 3);
+}
+
 // With no backbone asked for, the first case writes its bases as the set-up model; the second
 // finds that file.
 TEST(InputCases, SetUpModelOfAnInputStructure) {

@@ -326,6 +326,84 @@ TEST(AtomReader, BaseAtomsThatDoNotFitTheRangeAreDiagnosed) {
     }
 }
 
+// Names that only one of the two lists knows.
+TEST(AtomReader, ResidueNamesOfOneListOnly) {
+    // Known to the atom reader only: no sequence position, so their atoms are neither base rows
+    // nor backbone atoms, and the residues around them keep their positions.
+    for (const char* name : {"A3 ", "T5 ", "ZEB", "INO"}) {
+        SCOPED_TRACE(name);
+        Reader r;
+        std::vector<std::string> f = residue("DC ", 1, cytosine);
+        append(f, residue(name, 2, adenine));
+        append(f, residue("DG ", 3, guanine));
+        f.push_back("TER");
+        r.write(f);
+        r.read(1);
+        EXPECT_EQ(r.codes(), "CG");
+        EXPECT_EQ(r.t->cases.fixed_atom_count, 12 + 15);
+        EXPECT_EQ(r.base_name(13), " N9 ");
+        EXPECT_EQ(r.t->atoms.atom_residue_name[13].str(), "GUA ");
+        ASSERT_EQ(r.t->input_backbone.input_atom_count, 22);
+        EXPECT_EQ(r.t->input_backbone.input_residue_number[22], 2);
+    }
+    // Known to the sequence scan only: the residue's base atoms are missing from its range.
+    for (const char* name : {"RT3", "DU5", " C "}) {
+        SCOPED_TRACE(name);
+        Reader r;
+        std::vector<std::string> f = residue(name, 1, cytosine);
+        f.push_back("TER");
+        r.write(f);
+        EXPECT_NE(r.error_of(1).find("has 0 base atoms where its sequence code needs"), std::string::npos);
+    }
+    // "DU " is uracil in both lists, also written right-aligned.
+    for (const char* name : {"DU ", " DU"}) {
+        SCOPED_TRACE(name);
+        Reader r;
+        std::vector<std::string> f = residue(name, 1, cytosine);
+        f.push_back("TER");
+        r.write(f);
+        r.read(1);
+        ASSERT_EQ(r.t->cases.fixed_atom_count, 8 + 3);
+        const char* hydrogens[] = {" H5 ", " H6 ", " H3 "};
+        for (int row = 9; row <= 11; ++row) {
+            EXPECT_EQ(r.base_name(row), hydrogens[row - 9]);
+            EXPECT_EQ(r.t->atoms.atom_residue_name[row].str(), "URA ");
+        }
+    }
+}
+
+// Modes above 2 are kept; they complete no hydrogens.
+TEST(AtomReader, ModeThreeReadsTheAtomsAndCompletesNothing) {
+    Reader r;
+    std::vector<std::string> f = residue("DC ", 1, cytosine);
+    append(f, residue("DG ", 2, guanine));
+    f.push_back("TER");
+    r.write(f);
+    r.read(3);
+    EXPECT_EQ(r.mode, 3);
+    ASSERT_EQ(r.t->cases.fixed_atom_count, 8 + 11);
+    EXPECT_EQ(r.t->residues.residue_last_atom[1], 8);
+    EXPECT_EQ(r.t->residues.residue_first_atom[2], 9);
+    EXPECT_EQ(r.base_name(9), " N9 ");
+    for (int row = 1; row <= 19; ++row) EXPECT_EQ(r.base_name(row).find('H'), std::string::npos);
+}
+
+// A file whose first model holds no atoms: both readers take the first model that does.
+TEST(AtomReader, AnEmptyFirstModelIsPassedOver) {
+    Reader r;
+    std::vector<std::string> f = {"MODEL        1", "ENDMDL", "MODEL        2"};
+    append(f, residue("DC ", 1, cytosine));
+    f.push_back("TER");
+    f.push_back("ENDMDL");
+    r.write(f);
+    r.read(1);
+    EXPECT_EQ(r.codes(), "C");
+    EXPECT_EQ(r.t->strands.strand_count, 1);
+    EXPECT_EQ(r.t->residues.residue_count, 1);
+    EXPECT_EQ(r.t->cases.fixed_atom_count, 8 + 4);
+    EXPECT_EQ(r.t->input_backbone.input_atom_count, 11);
+}
+
 TEST(AtomReader, FileWithoutAtomsAndBackboneOverflowAreFatal) {
     Reader empty;
     empty.write({"HEADER    nothing", "TER"});
@@ -337,6 +415,15 @@ TEST(AtomReader, FileWithoutAtomsAndBackboneOverflowAreFatal) {
     f.push_back("TER");
     big.write(f);
     EXPECT_EQ(big.error_of(1), "capacity exceeded: InputBackboneList rows holds at most 10000: in.pdb:10001");
+
+    // Base atoms of a residue outside every strand are not counted against a range.
+    Reader rows;
+    const std::string base_atom = atom_line("ATOM", " N1 ", "DC ", 1) + "\n";
+    std::string text;
+    text.reserve(base_atom.size() * (nb::atom_capacity + 1));
+    for (int k = 0; k <= nb::atom_capacity; ++k) text += base_atom;
+    rows.folder.write("in.pdb", text);
+    EXPECT_EQ(rows.error_of(1), "capacity exceeded: AtomTable rows holds at most 200000: in.pdb:200001");
 }
 
 // Today's layout and the old one describe the same structure.
@@ -499,6 +586,43 @@ TEST(RoundTrip, CompletedHydrogensLieOnTheBuiltOnes) {
         }
     }
     EXPECT_EQ(hydrogens, 4 + 4 + 4 + 5);
+}
+
+// Uracil takes its hydrogens from the reader's own template: H5 at 1.08 and H6 at 1.09 Angstrom,
+// the other way round from the uracil built from a sequence.
+TEST(RoundTrip, UracilHydrogensComeFromTheReadersTemplate) {
+    const std::vector<Atom> built = built_base('U', 30.0f, -20.0f, 1.0f);
+    std::vector<std::string> f;
+    for (const Atom& a : built)
+        if (a.name.find('H') == std::string::npos) f.push_back(atom_line("ATOM", a.name, "  U", 1, a.x, a.y, a.z));
+    f.push_back("TER");
+    Reader r;
+    r.write(f);
+    r.read(1);
+    ASSERT_EQ(r.t->cases.fixed_atom_count, 8 + 3);
+    const nb::AtomTable& m = r.t->atoms;
+    auto row_of = [&](const char* name) {
+        for (int row = 1; row <= 11; ++row)
+            if (m.atom_name[row] == name) return row;
+        return 0;
+    };
+    auto bond = [&](const char* a, const char* b) {
+        const int i = row_of(a), j = row_of(b);
+        const float dx = m.atom_x[i] - m.atom_x[j], dy = m.atom_y[i] - m.atom_y[j], dz = m.atom_z[i] - m.atom_z[j];
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    EXPECT_EQ(row_of(" H5 "), 9);
+    EXPECT_EQ(row_of(" H6 "), 10);
+    EXPECT_EQ(row_of(" H3 "), 11);
+    EXPECT_NEAR(bond(" H5 ", " C5 "), 1.08f, 0.001f);
+    EXPECT_NEAR(bond(" H6 ", " C6 "), 1.09f, 0.001f);
+    EXPECT_NEAR(bond(" H3 ", " N3 "), 1.08f, 0.001f);
+    for (const Atom& a : built)
+        if (a.name == " H5 " || a.name == " H6 ") {
+            const int row = row_of(a.name.c_str());
+            EXPECT_GT(distance(m, row, a), 0.005f) << a.name;
+            EXPECT_LT(distance(m, row, a), 0.015f) << a.name;
+        }
 }
 
 TEST(RoundTrip, HydrogensOfTheFileAreTakenAsTheyStand) {
