@@ -233,6 +233,32 @@ TEST(AtomReader, SugarAndPhosphateNamesAndTheRiboseMark) {
     EXPECT_EQ(r.t->cases.fixed_atom_count, 12 + 15);
 }
 
+// The routing of an atom: blank names first, then sugar and phosphate atoms (also hydrogens,
+// also of a residue whose name the base list lacks), then the hydrogens of mode 4, then the
+// residue name.
+TEST(AtomReader, RoutingOrder) {
+    std::vector<std::string> f = {atom_line("ATOM", " H5T", "DC ", 1), atom_line("ATOM", " H1'", "DC ", 1),
+                                  atom_line("ATOM", "    ", "DC ", 1)};
+    for (const std::string& a : cytosine) f.push_back(atom_line("ATOM", a, "DC ", 1));
+    f.push_back(atom_line("ATOM", " H41", "DC ", 1));
+    f.push_back("TER");
+    // After the last TER: a name of the sequence scan only.
+    f.push_back(atom_line("ATOM", " C1'", " A ", 2));
+    f.push_back(atom_line("ATOM", " N9 ", " A ", 2));
+    Reader r;
+    r.write(f);
+    r.read(4);
+    const nb::InputBackboneList& b = r.t->input_backbone;
+    ASSERT_EQ(b.input_atom_count, 3);
+    EXPECT_EQ(b.input_atom_name[1].str(), " H5T");
+    EXPECT_EQ(b.input_atom_name[2].str(), " H1'");
+    EXPECT_EQ(b.input_atom_name[3].str(), " C1'");
+    EXPECT_EQ(b.input_residue_name[3].str(), " A  ");
+    EXPECT_EQ(b.input_residue_number[3], 2);
+    EXPECT_EQ(r.t->cases.fixed_atom_count, 8);
+    for (int row = 1; row <= 8; ++row) EXPECT_EQ(r.base_name(row), cytosine[static_cast<std::size_t>(row - 1)]);
+}
+
 TEST(AtomReader, OldHydrogenNamesByMode) {
     // A residue with its base hydrogens in old names.
     std::vector<std::string> f;
@@ -404,7 +430,7 @@ TEST(AtomReader, AnEmptyFirstModelIsPassedOver) {
     EXPECT_EQ(r.t->input_backbone.input_atom_count, 11);
 }
 
-TEST(AtomReader, FileWithoutAtomsAndBackboneOverflowAreFatal) {
+TEST(AtomReader, FileWithoutAtomsUnconvertibleNumbersAndCapacitiesAreFatal) {
     Reader empty;
     empty.write({"HEADER    nothing", "TER"});
     EXPECT_EQ(empty.error_of(1), "structure file ends early: in.pdb:3");
@@ -415,6 +441,26 @@ TEST(AtomReader, FileWithoutAtomsAndBackboneOverflowAreFatal) {
     f.push_back("TER");
     big.write(f);
     EXPECT_EQ(big.error_of(1), "capacity exceeded: InputBackboneList rows holds at most 10000: in.pdb:10001");
+
+    // Numbers that cannot be converted, on the atom lines after the header.
+    for (const char* bad : {"A001", "  1x"}) {
+        SCOPED_TRACE(bad);
+        std::vector<std::string> f = {"REMARK", atom_line("ATOM", " N1 ", "DC ", 1), atom_line("ATOM", " C2 ", "DC ", 1)};
+        f[2].replace(22, 4, bad);
+        f.push_back("TER");
+        Reader r;
+        r.write(f);
+        const std::string e = r.error_of(1);
+        EXPECT_NE(e.find("in.pdb:3"), std::string::npos) << e;
+    }
+    {
+        std::vector<std::string> f = {atom_line("ATOM", " N1 ", "DC ", 1), atom_line("ATOM", " C2 ", "DC ", 1)};
+        f[1].replace(38, 8, "   1.2.3");
+        Reader r;
+        r.write(f);
+        const std::string e = r.error_of(1);
+        EXPECT_NE(e.find("in.pdb:2"), std::string::npos) << e;
+    }
 
     // Base atoms of a residue outside every strand are not counted against a range.
     Reader rows;
