@@ -3,6 +3,7 @@
 #include "search/library.h"
 #include "search/presets.h"
 #include "search/records.h"
+#include "search/solution_reading.h"
 #include "search/tolerances.h"
 
 namespace nb::search {
@@ -18,6 +19,8 @@ struct SearchState {
     RepconTable repcon;
     SearchTolerances tolerances;
     PresetState presets;
+    // The reading of solution files of earlier runs, and the files the bases were read from.
+    SolutionReadingState solution_reading;
 
     // Clash distance of the base being searched (2.0 at the start of every base, lowered by the
     // widening), and the result of the clash tests of the trial in hand.
