@@ -3,6 +3,7 @@
 #include "search/library.h"
 #include "search/presets.h"
 #include "search/records.h"
+#include "search/solution_edits.h"
 #include "search/solution_reading.h"
 #include "search/tolerances.h"
 
@@ -21,6 +22,8 @@ struct SearchState {
     PresetState presets;
     // The reading of solution files of earlier runs, and the files the bases were read from.
     SolutionReadingState solution_reading;
+    // The solution files edited last, as written.
+    SolutionEditCache solution_edit_cache;
 
     // Clash distance of the base being searched (2.0 at the start of every base, lowered by the
     // widening), and the result of the clash tests of the trial in hand.

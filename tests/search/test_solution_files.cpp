@@ -201,6 +201,50 @@ TEST(SolutionEdits, ARecordOutsideTheKeptOnesOrAMissingFileIsADiagnostic) {
     EXPECT_FALSE(b.dir.exists("solbb006.dat"));
 }
 
+struct Step {
+    int op, sub, line, partner;
+    float value;
+    int n;
+};
+
+TEST(SolutionEdits, ConsecutiveEditsOfOneFileLeaveWhatEachOperationLeavesOnItsOwn) {
+    const std::vector<Step> steps = {{1, 1, 0, 0, 0, 4},   {1, 3, 0, 0, 0, 5},     {1, 2, 0, 4, 0, 6},
+                                     {3, 2, 2, 9, 0, 6},   {5, 0, 1, 3, 2.0f, 6},  {4, 0, 2, 1, 0, 7},
+                                     {3, 3, 6, 0, 0, 7},   {3, 1, 3, 5, 0, 7},     {5, 0, 4, 2, 1.0f, 5},
+                                     {1, 1, 0, 0, 0, 6},   {2, 0, 0, 0, 0.5f, 7}};
+    Bench kept, fresh;
+    for (Bench* b : {&kept, &fresh}) {
+        b->own("solbb005.dat", {header3, r1, r2, r3, r4});
+        for (int k = 4; k <= 7; ++k) {
+            b->s.solutions.solution_sugar_point(5, k) = 40 + k;
+            b->s.solutions.solution_score(5, k) = 0.25f * static_cast<float>(k);
+        }
+    }
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::to_string(st.op) + "/" + std::to_string(st.sub) + " n " + std::to_string(st.n));
+        for (Bench* b : {&kept, &fresh}) b->s.solutions.solution_count[5] = st.n;
+        kept.edit(st.op, st.sub, st.line, st.partner, st.value);
+        fresh.s.solution_edit_cache.files.clear();
+        fresh.edit(st.op, st.sub, st.line, st.partner, st.value);
+        ASSERT_EQ(kept.dir.read("solbb005.dat"), fresh.dir.read("solbb005.dat"));
+    }
+    EXPECT_EQ(kept.dir.lines("solbb005.dat").size(), 8u);
+    EXPECT_EQ(kept.dir.lines("solbb005.dat").back(), "    7   1.75    47  0       0      0        0.50(repeat)");
+}
+
+TEST(SolutionEdits, AFileWrittenAgainBehindTheEditsIsReadAgain) {
+    Bench b;
+    b.own("solbb005.dat", {header3, r1, r2, r3});
+    b.table4();
+    b.s.solutions.solution_count[5] = 4;
+    b.edit(1, 1, 0, 0, 0);
+    b.dir.write("solbb005.dat", nbtest::text({header3, r3, r1}));
+    b.s.solutions.solution_count[5] = 2;
+    b.edit(5, 0, 2, 8, 4.0f);
+    EXPECT_EQ(b.dir.read("solbb005.dat"),
+              nbtest::text({header3, pad(r3, 61), "    1   4.00   101  7   12345      8    4   1.50" + std::string(13, ' ')}));
+}
+
 // ---- reading ----
 
 TEST(SolutionReading, AFormTwoFileGivesTheCandidatesAndIgnoresLinesBehindItsCount) {
