@@ -97,13 +97,16 @@ void continue_tracts(SearchState& s, const ReadingPosition& at, int f, int n, co
 
 }  // namespace
 
+// A plain name of a file in the working folder; the same rule will serve every file name the deck
+// gives once the deck's names are checked in one place.
 std::string solution_name_problem(std::string_view name) {
     if (name.empty()) return "solution file name is blank";
-    if (name == "." || name == "..") return "solution file name names a folder";
+    const std::string quoted = "solution file name '" + std::string(name) + "'";
+    if (name == "." || name == "..") return quoted + " names a folder";
     for (char ch : name) {
         const unsigned char u = static_cast<unsigned char>(ch);
-        if (ch == '/' || ch == '\\') return "solution file name is not a plain name in the working folder";
         if (u < 0x20 || u == 0x7f) return "solution file name holds a control character";
+        if (ch == '/' || ch == '\\') return quoted + " is not a plain name in the working folder";
     }
     return {};
 }

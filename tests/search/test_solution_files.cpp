@@ -250,13 +250,15 @@ TEST(SolutionEdits, AFileWrittenAgainBehindTheEditsIsReadAgain) {
 TEST(SolutionReading, AFormTwoFileGivesTheCandidatesAndIgnoresLinesBehindItsCount) {
     Bench b({"earlier.dat   "});
     // Record 2 leaves its sugar columns blank; the line behind the count cannot be converted.
-    b.dir.write("earlier.dat", nbtest::text({"Base   9:  Backbone solutions:     2  connected to next sugar", r1,
-                                             "    2   3.50     5 12     999      1", "garbage  x.y"}));
+    // A "(repcon)" record of a form-2 file is no connection record.
+    b.dir.write("earlier.dat", nbtest::text({"Base   9:  Backbone solutions:     3  connected to next sugar", r1,
+                                             "    2   3.50     5 12     999      1", r2, "garbage  x.y"}));
     b.s.solutions.solution_count[4] = 3;
-    b.s.repcon.repcon_count[6] = 0;
+    b.s.repcon.repcon_count[6] = 5;
     ASSERT_TRUE(b.read(5, 2));
     const CandidateList& c = b.s.candidates;
-    EXPECT_EQ(b.s.solutions.solution_count[5], 2);
+    EXPECT_EQ(b.s.solutions.solution_count[5], 3);
+    EXPECT_EQ(b.s.repcon.repcon_count[6], 0);
     EXPECT_EQ(b.s.bases.base_from_file[5], 1);
     EXPECT_EQ(b.widening, 1);
     EXPECT_FLOAT_EQ(c.candidate_score[1], 12.34f);
@@ -271,7 +273,7 @@ TEST(SolutionReading, AFormTwoFileGivesTheCandidatesAndIgnoresLinesBehindItsCoun
     EXPECT_EQ(c.candidate_library_entry[2], 999);
     EXPECT_EQ(b.s.bases.known_solution_total[5], 0);
     const std::vector<std::string> want = {
-        "Base   5:  Backbone solutions:     2  from earlier.dat" + std::string(19, ' '), ""};
+        "Base   5:  Backbone solutions:     3  from earlier.dat" + std::string(19, ' '), ""};
     EXPECT_EQ(b.listing(), want);
 }
 
