@@ -29,8 +29,8 @@ std::string pad(const std::string& s, std::size_t width) {
     return out;
 }
 
-//                        1    1    2    2    3    3    4    4    5    5    6
-//               1   5    0    5    0    5    0    5    0    5    0    5    0
+// Record columns: number 1-5, score 6-12, sugar grid point 15-18, v2 index 19-21, library entry
+// 22-29, previous 32-36, sugar entry 37-41, sugar score 42-48, tag 49-56, partner 57-61.
 const std::string header3 = "Base   5:  Backbone solutions:     3  connected to next sugar";
 const std::string r1 = "    1  12.34   101  7   12345      2    4   1.50";
 const std::string r2 = "    2   3.50     5 12     999      1    6   0.25(repcon)    7";
@@ -295,7 +295,8 @@ TEST(SolutionReading, AFormThreeFileGivesConnectionSolutionsRepconRowsAndRepeatR
                               t4.substr(0, 2) + "3" + t4.substr(3) + "        0.80(repeat)",  // own 3
                               "    4   2.00    40  3     500      2            (repcon)    4",
                               "    5   2.50    41  3     501      1            (repcon)",
-                              "    6   9.00    42  4     502      3            (intcon)"}));
+                              // Columns 37-48 of a connection record are not read.
+                              "    6   9.00    42  4     502      3  xx   y.zz (intcon)"}));
     b.s.solutions.solution_count[4] = 3;
     ASSERT_TRUE(b.read(5, 3));
     const SolutionTable& st = b.s.solutions;
