@@ -123,8 +123,9 @@ TEST(FileNames, OnlyRegularFilesAreOpened) {
     }
     // Nothing holds the pipe open for reading: a writer finds no reader.
     const int fd = ::open((dir.path() / "afifo").c_str(), O_WRONLY | O_NONBLOCK);
+    const int error = errno;
     EXPECT_EQ(fd, -1);
-    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(error, ENXIO);
     if (fd >= 0) ::close(fd);
 
     EXPECT_THROW(nb::InputText(dir.path(), "../plain"), FatalError);
