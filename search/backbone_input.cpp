@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "toolkit/error.h"
+#include "toolkit/file_names.h"
 #include "toolkit/fixedcol.h"
 #include "search/library.h"
 
@@ -64,7 +65,8 @@ void read_backbone_input(Tables& t, SearchState& s, RunFiles& f) {
         fatal("structure count " + std::to_string(bi.max_structures) + " is outside 0 to 999", deck.name(), line1);
     if (bi.build_mode == 1) return;  // the completion of an input structure uses no search value
 
-    library_file_name(bi.library_code, deck.name(), line1);
+    checked_input_name(f.folder, library_file_name(bi.library_code, deck.name(), line1), conformer_library_what,
+                    {deck.name(), line1});
     if (bi.max_candidates < 1)
         fatal("candidate cap " + std::to_string(bi.max_candidates) + " is below 1", deck.name(), line1);
     check_grid_step(bi.chi_step, "chi", deck);

@@ -1,6 +1,5 @@
 #include "search/library.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/error.h"
+#include "toolkit/file_names.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/geometry.h"
 #include "toolkit/templates.h"
@@ -78,15 +78,13 @@ long long library_grid_product(const std::array<int, 13>& step, const std::strin
 }
 
 // Lines of a file read in large blocks. The conformer library holds millions of fields; the
-// shared line reader would take it one character at a time. Opening and end-of-file diagnostics
-// are those of the shared reader.
+// shared line reader would take it one character at a time. Opening, end-of-file and line-length
+// diagnostics are those of the shared reader, and the block never grows: a line longer than the
+// shared limit ends the run where it is found.
 class BlockLines {
 public:
-    BlockLines(const std::filesystem::path& folder, std::string name) : name_(std::move(name)), buffer_(1 << 20) {
-        const std::filesystem::path p = folder / name_;
-        file_ = std::fopen(p.c_str(), "rb");
-        if (!file_) fatal(std::string("cannot open input file (") + std::strerror(errno) + ")", name_);
-    }
+    BlockLines(const std::filesystem::path& folder, std::string name)
+        : file_(open_input_file(folder, name)), name_(std::move(name)), buffer_(block_bytes) {}
     ~BlockLines() {
         if (file_) std::fclose(file_);
     }
@@ -105,6 +103,10 @@ public:
     Where where() const { return {name_, line_number_}; }
 
 private:
+    // A line of the full length with its carriage return and line end always fits a block.
+    static constexpr std::size_t block_bytes = 1 << 20;
+    static_assert(block_bytes > input_line_limit + 2);
+
     bool next(std::string_view& line) {
         while (true) {
             const char* start = buffer_.data() + pos_;
@@ -115,6 +117,9 @@ private:
                 pos_ = end + 1;
                 break;
             }
+            // No line end within reach: the line is too long once its start holds more than the
+            // limit and a carriage return.
+            if (len_ - pos_ > input_line_limit + 1) line_too_long(name_, line_number_ + 1);
             if (eof_) {
                 if (pos_ >= len_) return false;
                 line = std::string_view(start, len_ - pos_);
@@ -124,6 +129,7 @@ private:
             fill();
         }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > input_line_limit) line_too_long(name_, line_number_ + 1);
         ++line_number_;
         return true;
     }
@@ -133,7 +139,6 @@ private:
         if (rest > 0 && pos_ > 0) std::memmove(buffer_.data(), buffer_.data() + pos_, rest);
         pos_ = 0;
         len_ = rest;
-        if (len_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
         const std::size_t n = std::fread(buffer_.data() + len_, 1, buffer_.size() - len_, file_);
         if (n == 0) {
             if (std::ferror(file_)) fatal("cannot read file", name_, line_number_ + 1);
@@ -232,13 +237,7 @@ void BLNKSG(SugarList& sl, int point_limit, int v2_limit, int& first_count, int&
 // ---- the library file ----
 
 std::string library_file_name(const FixedText<3>& code, const std::string& deck_name, int deck_line) {
-    for (int k = 0; k < 3; ++k) {
-        const char c = code[k];
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ')
-            fatal("library code '" + code.printable() + "' does not name a file of the working folder", deck_name,
-                  deck_line);
-    }
-    return code.str() + "lib";
+    return checked_file_name(code.str() + "lib", conformer_library_what, {deck_name, deck_line});
 }
 
 void load_library(TorsionGrid& g, BackboneLibrary& lib, const std::filesystem::path& folder,

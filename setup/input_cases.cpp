@@ -4,6 +4,7 @@
 
 #include "setup/stages.h"
 #include "toolkit/error.h"
+#include "toolkit/file_names.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/pdb_read.h"
 #include "toolkit/templates.h"
@@ -14,25 +15,33 @@ namespace {
 
 // The structure list record: the first file name and the case count; then, for a positive
 // count, the names of the further structures; a negative count generates them.
+// Every name, read or generated, is checked where the deck gives it: the structure file of a
+// later case is opened only when that case runs.
 void read_structure_list(Tables& t, RunFiles& f) {
     CaseControl& c = t.cases;
+    auto check = [&f](const FixedText<35>& name, const Where& where) {
+        checked_input_name(f.folder, structure_file_name(name, where), structure_file_what, where);
+    };
     const auto v = fixedcol::read(f.deck, fixedcol::Layout("A35,I4"), 2, RunFiles::deck_what);
+    const Where list = f.deck.where();
     c.pdb_file_name = FixedText<35>::from(v[0].as_text());
     c.case_name[1] = c.pdb_file_name;
+    check(c.pdb_file_name, list);
     const int count = v[1].as_int();
     const int cases = std::abs(count);
     if (count > case_name_capacity)
-        capacity_exceeded("input structures named in the deck", case_name_capacity, f.deck.name(),
-                          f.deck.line_number());
+        capacity_exceeded("input structures named in the deck", case_name_capacity, list.file, list.line);
     if (count > 0) {
         for (int k = 2; k <= count; ++k) {
             const auto name = fixedcol::read(f.deck, fixedcol::Layout("A35"), 1, RunFiles::deck_what);
             c.case_name[static_cast<std::size_t>(k)] = FixedText<35>::from(name[0].as_text());
+            check(c.case_name[static_cast<std::size_t>(k)], f.deck.where());
         }
     } else {
-        for (int k = 2; k <= cases; ++k)
-            c.case_name[static_cast<std::size_t>(k)] =
-                FixedText<35>::from("data" + three_digit_code(k) + ".pdb");
+        for (int k = 2; k <= cases; ++k) {
+            c.case_name[static_cast<std::size_t>(k)] = FixedText<35>::from("data" + three_digit_code(k) + ".pdb");
+            check(c.case_name[static_cast<std::size_t>(k)], list);
+        }
     }
     c.case_count = cases;
 }

@@ -177,7 +177,7 @@ void place_one_label(Tables& t, SetupState& s, RunFiles& f, SetupLabelWork& w) {
               record.file, record.line);
     }
 
-    InputText library = open_label_library(f.folder, w.label_library_name);
+    InputText library = open_label_library(f.folder, w.label_library_name, record);
     LabelLibraryRecord& lib = w.library;
     read_label_header(library, lib);
     skip_modified_atoms(library, lib);

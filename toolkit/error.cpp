@@ -20,7 +20,24 @@ FatalError::FatalError(std::string condition, std::string file, int line)
       file_(std::move(file)),
       line_(line) {}
 
-std::string diagnostic_line(const FatalError& e) { return std::string("nucbuild: error: ") + e.what(); }
+std::string diagnostic_line(const FatalError& e) { return "nucbuild: error: " + printable_text(e.what()); }
+
+std::string printable_text(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) {
+            s += "\\x";
+            s += hex[u >> 4];
+            s += hex[u & 15];
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
 
 void fatal(std::string condition, std::string file, int line) {
     throw FatalError(std::move(condition), std::move(file), line);

@@ -19,8 +19,12 @@ private:
     int line_;
 };
 
-// "nucbuild: error: <condition>[: <file>[:<line>]]"
+// "nucbuild: error: <condition>[: <file>[:<line>]]", always one line: control characters of a
+// name or field quoted in it are shown as printable_text shows them.
 std::string diagnostic_line(const FatalError& e);
+
+// The text with every control character (bytes below 32, and 127) written as "\xNN".
+std::string printable_text(std::string_view text);
 
 [[noreturn]] void fatal(std::string condition, std::string file = {}, int line = 0);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "toolkit/error.h"
+#include "toolkit/file_names.h"
 #include "toolkit/fixedcol.h"
 
 namespace nb {
@@ -17,11 +18,9 @@ Name4 name_of(const fixedcol::Value& v) { return Name4::from(v.as_text()); }
 
 }  // namespace
 
-InputText open_label_library(const std::filesystem::path& folder, std::string_view name_field) {
-    std::string name(name_field);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-    if (name.empty()) fatal("label library name is blank");
-    return InputText(folder, name);
+InputText open_label_library(const std::filesystem::path& folder, std::string_view name_field,
+                             const Where& named_at) {
+    return InputText(folder, checked_input_name(folder, without_padding(name_field), label_library_file_what, named_at));
 }
 
 void read_label_header(InputText& in, LabelLibraryRecord& lib) {

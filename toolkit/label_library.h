@@ -38,9 +38,11 @@ struct ModifiedAtomRecord {
     std::array<int, 4> modified_measure_flag{};      // bond, angle, torsion; 1 = measure
 };
 
-// Opens the library named by a blank-padded field (trailing blanks are not part of the name);
-// read-only, it must exist.
-InputText open_label_library(const std::filesystem::path& folder, std::string_view name_field);
+// Opens the library named by a blank-padded deck field (trailing blanks are not part of the
+// name); read-only, it must exist. The name follows the rule of file_names.h: a name that leaves
+// the working folder or names no regular file ends the run at the deck line `named_at`.
+InputText open_label_library(const std::filesystem::path& folder, std::string_view name_field,
+                             const Where& named_at);
 
 // The header. A label atom count outside 1 to 500 is fatal.
 void read_label_header(InputText& in, LabelLibraryRecord& lib);

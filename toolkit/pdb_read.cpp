@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "toolkit/error.h"
+#include "toolkit/file_names.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/geometry.h"
 #include "toolkit/templates.h"
@@ -277,15 +278,8 @@ std::string trimmed(std::string s) {
 
 }  // namespace
 
-std::string structure_file_name(const FixedText<35>& name) {
-    std::string s = name.printable();
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    bool plain = !s.empty() && s != "." && s != "..";
-    for (char c : s)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32 || c == 127) plain = false;
-    if (!plain)
-        fatal("structure file name \"" + s + "\" does not name a file in the working folder");
-    return s;
+std::string structure_file_name(const FixedText<35>& name, const Where& named_at) {
+    return checked_file_name(without_padding(name.view()), structure_file_what, named_at);
 }
 
 void GTSQPD(StrandTable& s, const std::filesystem::path& folder, const FixedText<35>& file_name,

@@ -17,14 +17,15 @@
 #include <filesystem>
 #include <string>
 
+#include "toolkit/error.h"
 #include "toolkit/tables.h"
 
 namespace nb {
 
 // The name of a structure file as the deck gives it, without its trailing blanks. A name that
 // is empty or could reach outside the working folder (a path separator, "." or "..", a control
-// character) is fatal.
-std::string structure_file_name(const FixedText<35>& name);
+// character) is fatal at the deck line `named_at` (the rule of file_names.h).
+std::string structure_file_name(const FixedText<35>& name, const Where& named_at = {});
 
 // Scans the structure file for its sequence: one base code per residue into sequence_codes
 // (1..N), the residues of each strand closed by TER into strand_base_count, the number of TER

@@ -2,14 +2,62 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "toolkit/file_names.h"
 
 namespace nb {
 
+namespace {
+
+void check_plain_name(const std::string& name, const char* kind) {
+    const std::string_view fault = file_name_fault(name);
+    if (!fault.empty())
+        fatal(std::string(kind) + " name \"" + printable_text(name) + "\" does not name a file in the working folder (" +
+              std::string(fault) + ")");
+}
+
+[[noreturn]] void not_regular(const std::string& name) { fatal("input file is not a regular file", name); }
+
+}  // namespace
+
+void line_too_long(const std::string& file, int line) {
+    fatal("line longer than " + std::to_string(input_line_limit) + " characters", file, line);
+}
+
+std::FILE* open_input_file(const std::filesystem::path& folder, const std::string& name) {
+    check_plain_name(name, "input file");
+    const std::filesystem::path p = folder / name;
+    // Whatever is not a regular file is refused before it is opened; the check after the open
+    // (which cannot block on a pipe) holds when the name changed in between.
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(p, ec);
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) not_regular(name);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fatal(std::string("cannot open input file (") + std::strerror(errno) + ")", name);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        not_regular(name);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        fatal(std::string("cannot open input file (") + std::strerror(e) + ")", name);
+    }
+    return f;
+}
+
 InputText::InputText(const std::filesystem::path& folder, std::string name) : name_(std::move(name)) {
-    std::filesystem::path p = folder / name_;
-    file_ = std::fopen(p.c_str(), "rb");
-    if (!file_) fatal(std::string("cannot open input file (") + std::strerror(errno) + ")", name_);
+    file_ = open_input_file(folder, name_);
 }
 
 InputText::~InputText() { close(); }
@@ -40,12 +88,15 @@ bool InputText::next(std::string& out) {
         if (std::ferror(file_)) fatal("cannot read file", name_, line_number_ + 1);
         return false;
     }
+    // One more than the limit leaves room for the carriage return of a line of the full length.
     while (c != EOF && c != '\n') {
+        if (out.size() > input_line_limit) line_too_long(name_, line_number_ + 1);
         out.push_back(static_cast<char>(c));
         c = getc_unlocked(file_);
     }
     if (c == EOF && std::ferror(file_)) fatal("cannot read file", name_, line_number_ + 1);
     if (!out.empty() && out.back() == '\r') out.pop_back();
+    if (out.size() > input_line_limit) line_too_long(name_, line_number_ + 1);
     ++line_number_;
     return true;
 }
@@ -61,6 +112,7 @@ void InputText::close() {
 }
 
 OutputText OutputText::create(const std::filesystem::path& folder, std::string name) {
+    check_plain_name(name, "output file");
     std::filesystem::path p = folder / name;
     std::FILE* f = std::fopen(p.c_str(), "wx");
     if (!f) {

@@ -1,5 +1,10 @@
 // Sequential text files of the working folder: inputs opened read-only and required to exist,
 // outputs created exclusively (a file that is already there stops the run and is left untouched).
+//
+// Every file is opened by a plain name of the working folder (the rule of file_names.h); an
+// input must be a regular file, so a directory, a device or a pipe is refused before a byte is
+// read. Input lines are bounded: a line longer than input_line_limit characters ends the run
+// with its file and line, and no reader holds more of it than the limit.
 #pragma once
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +14,17 @@
 #include "toolkit/error.h"
 
 namespace nb {
+
+// The longest input line, without its terminator: far above the longest record of any format the
+// program reads (80 columns of decks, structure files and conformer libraries).
+inline constexpr std::size_t input_line_limit = 4096;
+
+// "line longer than 4096 characters" at the file and line.
+[[noreturn]] void line_too_long(const std::string& file, int line);
+
+// Opens the input file `name` of `folder` read-only: the name must be a plain name of the folder
+// and the file a regular file, else the run ends naming the file. The caller closes the file.
+std::FILE* open_input_file(const std::filesystem::path& folder, const std::string& name);
 
 // A text file read line by line. Lines lose their terminator and a trailing carriage return.
 class InputText {
@@ -22,7 +38,8 @@ public:
     InputText& operator=(const InputText&) = delete;
 
     bool is_open() const { return file_ != nullptr; }
-    // Next line into `line`; false at the end of the file.
+    // Next line into `line`; false at the end of the file. A line longer than input_line_limit
+    // is fatal.
     bool next(std::string& line);
     // Next line; the end of the file is fatal: "<what> ends early".
     const std::string& require(std::string_view what = "file");

@@ -9,8 +9,10 @@
 #include "search/search_state.h"
 #include "support/run_folder.h"
 #include "toolkit/error.h"
+#include "toolkit/fixedcol.h"
 #include "toolkit/geometry.h"
 #include "toolkit/templates.h"
+#include "toolkit/textfile.h"
 
 namespace {
 
@@ -210,10 +212,11 @@ TEST(LibraryFile, GeneratedEntriesPutTheEndAtomWhereTheFullLinkBuildPutsIt) {
 TEST(LibraryFile, FieldsFollowTheFixedColumnRules) {
     // Two blocks of one entry each: eps in two steps, the other torsions one step.
     nbtest::TempFolder dir;
-    // The first block's text line is longer than any read block; the file ends without a line end.
+    // The first block's text line has the longest length a line may have, followed by its carriage
+    // return; the file ends without a line end.
     dir.write("fldlib",
               "         2 90180360360360360  0  0  0  0  0\n"
-              "first block" + std::string(3 << 20, '.') + "\n"
+              "first block" + std::string(nb::input_line_limit - 11, '.') + "\r\n"
               " 3 1 0  -5\n"
               "second block\r\n"
               "-1");
@@ -227,6 +230,41 @@ TEST(LibraryFile, FieldsFollowTheFixedColumnRules) {
     EXPECT_EQ(lib.library_bond[2], -1);
     EXPECT_EQ(lib.library_angle[2], 0);
     EXPECT_EQ(lib.library_torsion[2], 0);
+}
+
+TEST(LibraryFile, LinesAcrossReadBlocksAndTheLineBound) {
+    // 360 blocks of one entry, each behind a text line of the longest length: the lines run across
+    // every boundary of the reader's blocks, which are far shorter than the file.
+    std::string text = "       360 90  1360360360360  0  0  0  0  0\n";
+    for (int block = 1; block <= 360; ++block)
+        text += std::string(nb::input_line_limit, 'a' + static_cast<char>(block % 26)) + "\n" +
+                nb::fixedcol::int_field(block % 90, 2) + nb::fixedcol::int_field(block, 4) + "\n";
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
+    {
+        nbtest::TempFolder dir;
+        dir.write("acrlib", text);
+        Fixture f;
+        load(f, dir, "acrlib");
+        ASSERT_EQ(f.s->library.library_entry_count, 360);
+        for (int e = 1; e <= 360; ++e) {
+            ASSERT_EQ(f.s->library.library_bond[static_cast<std::size_t>(e)], e % 90) << e;
+            ASSERT_EQ(f.s->library.library_angle[static_cast<std::size_t>(e)], e) << e;
+        }
+    }
+    // One character more on the text line of block 200 (file line 1 + 2 x 199 + 1).
+    const std::size_t at = text.find('\n') + 1 + 199 * (nb::input_line_limit + 8);
+    text.insert(at, "x");
+    nbtest::TempFolder dir;
+    dir.write("acrlib", text);
+    Fixture f;
+    try {
+        load(f, dir, "acrlib");
+        ADD_FAILURE() << "an over-long line was read";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(e.condition(), "line longer than 4096 characters");
+        EXPECT_EQ(e.file(), "acrlib");
+        EXPECT_EQ(e.line(), 400);
+    }
 }
 
 TEST(LibraryFile, BadLibrariesAreFatal) {

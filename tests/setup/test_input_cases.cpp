@@ -124,7 +124,8 @@ TEST(InputCases, DecksThatEndTheRun) {
         {"a generated structure that is missing", {list_record("first.pdb", -3)},
          "nucbuild: error: cannot open input file (No such file or directory): data003.pdb\n"},
         {"a name that leaves the working folder", {list_record("../first.pdb", 1)},
-         "nucbuild: error: structure file name \"../first.pdb\" does not name a file in the working folder\n"},
+         "nucbuild: error: structure file name \"../first.pdb\" does not name a file in the working folder "
+         "(holds a path separator): data.in:3\n"},
         {"a deck that ends before the names", {list_record("first.pdb", 3), "data002.pdb"},
          "nucbuild: error: control deck ends early: data.in:5\n"},
         {"more named structures than the list holds", {list_record("first.pdb", 1001)},

@@ -34,7 +34,7 @@ struct Library {
 
     nb::InputText open(const std::string& text) {
         folder.write("lab.lib", text);
-        return nb::open_label_library(folder.path(), "lab.lib             ");
+        return nb::open_label_library(folder.path(), "lab.lib             ", {"data.in", 1});
     }
 };
 
@@ -154,7 +154,7 @@ TEST(LabelLibrary, ModifiedAtomReferencesMustNameRowsOneToThree) {
 TEST(LabelLibrary, MissingLibraryIsFatalAndNamesTheFileWithoutTrailingBlanks) {
     nbtest::TempFolder folder;
     try {
-        nb::open_label_library(folder.path(), "absent.lib          ");
+        nb::open_label_library(folder.path(), "absent.lib          ", {"data.in", 1});
         ADD_FAILURE() << "no fatal diagnostic";
     } catch (const FatalError& e) {
         EXPECT_EQ(e.file(), "absent.lib");
