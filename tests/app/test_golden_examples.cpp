@@ -139,14 +139,14 @@ std::uint64_t fnv1a(const std::string& s) {
 // all digits 0: 2.6 A, 135.8 and 215.5 degrees).
 TEST(GeneratedLibrary, ChecksumOfASmallGrid) {
     nbtest::TempFolder folder;
-    nb::search::LibraryGridSpec spec;
+    nb::search::LibraryGridSpec grid;
     // Steps of v2, eps, zeta, alpha, beta, gamma and offsets of eps to gamma: three blocks of
     // 72 entries, a header and a line before each block.
     const int steps[] = {90, 120, 120, 180, 120, 90};
     const int offsets[] = {30, 60, 0, 15, 45};
-    for (int k = 7; k <= 12; ++k) spec.torsion_step[static_cast<std::size_t>(k)] = steps[k - 7];
-    for (int k = 8; k <= 12; ++k) spec.torsion_offset[static_cast<std::size_t>(k)] = offsets[k - 8];
-    const int count = nb::search::write_library(spec, folder.path(), "tstlib");
+    for (int k = 7; k <= 12; ++k) grid.torsion_step[static_cast<std::size_t>(k)] = steps[k - 7];
+    for (int k = 8; k <= 12; ++k) grid.torsion_offset[static_cast<std::size_t>(k)] = offsets[k - 8];
+    const int count = nb::search::write_library(grid, folder.path(), "tstlib");
     EXPECT_EQ(count, 3 * 3 * 2 * 3 * 4);
     const std::string text = folder.read("tstlib");
     const auto lines = split_lines(text);
