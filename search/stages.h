@@ -12,4 +12,8 @@ enum class StageEnd { Continue, EarlyEnd };
 // connection file and the ranking of complete paths.
 StageEnd run_search(Tables& t, SearchState& s, RunFiles& f);
 
+// After the last strand of a search: the connection file of the data set, the ranking of every
+// strand's complete paths into the PathTable and the strand totals, also to the listing.
+void rank_paths(Tables& t, SearchState& s, RunFiles& f);
+
 }  // namespace nb::search
