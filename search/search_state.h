@@ -1,5 +1,6 @@
 // What the backbone search keeps between its routines and from one data set to the next.
 #pragma once
+#include "search/assembly.h"
 #include "search/library.h"
 #include "search/paths.h"
 #include "search/presets.h"
@@ -33,6 +34,8 @@ struct SearchState {
     // The kept paths of every strand and the work values of their ranking.
     PathTable paths;
     PathRanking ranking;
+    // The torsions of the structure being assembled.
+    TorsionTable torsions;
 };
 
 }  // namespace nb::search
