@@ -32,9 +32,10 @@ struct Step {
 };
 inline std::vector<std::string> duplex_deck(const std::vector<std::string>& sequences, int structures,
                                             int label_count = 0, const std::vector<Step>& steps = {}) {
-    std::vector<std::string> d = {"assembly test deck", " " + std::to_string(sequences.size()) + " 0 1 1 2 0"};
-    for (const auto& s : sequences) d.push_back(s);
     char buf[96];
+    std::snprintf(buf, sizeof buf, "%2d 0 1 1 2 0", static_cast<int>(sequences.size()));
+    std::vector<std::string> d = {"assembly test deck", buf};
+    for (const auto& s : sequences) d.push_back(s);
     std::snprintf(buf, sizeof buf, "%4d   1   0", static_cast<int>(sequences[0].size()));
     d.push_back(buf);
     for (std::size_t l = 0; l < sequences[0].size(); ++l) {
