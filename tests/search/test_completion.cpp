@@ -267,6 +267,29 @@ TEST(Completion, AResidueLackingASugarAtomGetsNoSugarHydrogensAndIsListed) {
     EXPECT_EQ(listed, 1);
 }
 
+TEST(Completion, EveryCaseCompletesItsOwnStructureIntoItsOwnFile) {
+    nbtest::TempFolder dir;
+    dir.write("data.in", nbtest::text({"three cases", " 0 1 0 1 0 0", "one.pdb                               3",
+                                       "two.pdb", "three.pdb", "xyz   0   0   0   0   0",
+                                       std::string(27, ' ') + " 0 0 0 0 0 1"}));
+    const std::string dna = one_letter_names(without_hydrogens(built_duplex({"GCAT", "ATGC"})));
+    dir.write("one.pdb", dna);
+    dir.write("two.pdb", as_rna(dna));
+    dir.write("three.pdb", dna);
+    const nbtest::RunResult r = nbtest::run_program(dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"data001lig.pdb", "data002lig.pdb", "data003lig.pdb"}) {
+        ASSERT_TRUE(dir.exists(name)) << name;
+        int hydroxyl = 0, atoms = 0;
+        for (const std::string& l : dir.lines(name)) {
+            if (l.starts_with("ATOM")) ++atoms;
+            if (col(l, 13, 16) == "2HO'") ++hydroxyl;
+        }
+        EXPECT_EQ(hydroxyl, std::string(name) == "data002lig.pdb" ? 8 : 0) << name;
+        EXPECT_GT(atoms, 8 * 25) << name;
+    }
+}
+
 TEST(Completion, ResidueNames) {
     const struct {
         const char *in, *dna, *rna;
