@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "labels/label_state.h"
+#include "labels/stages.h"
 #include "search/stages.h"
 #include "setup/run_control.h"
 #include "setup/stages.h"
@@ -12,6 +13,29 @@
 #include "toolkit/tables.h"
 
 namespace nb {
+
+void run_structure_loop(Tables& t, search::SearchState& s, labels::LabelState& l, RunFiles& f) {
+    OutputText model_file;
+    search::begin_structure_loop(t, s, f, model_file);
+    const int build_mode = t.backbone_input.build_mode;
+    const int passes = t.backbone_input.max_structures;
+    for (int k = 1; k <= passes; ++k) {
+        t.cases.structure_index = k;
+        if (build_mode == 1) {
+            search::complete_input_structure(t, f);
+        } else if (build_mode == 0 && !search::structure_skipped(s, k)) {
+            search::assemble_structure(t, s, f, model_file);
+        } else {
+            continue;
+        }
+        labels::give_output_names(t);
+        if (t.backbone_input.label_count > 0)
+            stage_not_built("spin labels on built structures", f.deck.name(), f.deck.line_number() + 1);
+        labels::write_structure(t, l, model_file, build_mode == 0);
+    }
+    t.cases.structure_index = passes < 1 ? 1 : passes + 1;
+    labels::end_structure_loop(model_file);
+}
 
 namespace {
 
@@ -43,6 +67,7 @@ void run_stages(Run& r) {
                 setup::write_setup_model(t, f);
             } else if (t.run.backbone_mode == 1) {
                 if (search::run_search(t, r.search, f) == search::StageEnd::EarlyEnd) return;
+                run_structure_loop(t, r.search, r.labels, f);
             }
         }
         ++t.cases.case_index;

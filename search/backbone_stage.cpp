@@ -13,8 +13,7 @@ StageEnd run_search(Tables& t, SearchState& s, RunFiles& f) {
     if (!bi.read) fatal("backbone input block was not read in the first data set", f.deck.name());
     if (first_case) echo_backbone_input(t, f);
 
-    if (bi.build_mode == 1)
-        stage_not_built("completion of input structures", f.deck.name(), f.deck.line_number() + 1);
+    if (bi.build_mode == 1) return StageEnd::Continue;  // the input structure keeps its backbone
 
     if (bi.molecule_clash == 1) GETMOL(t.extra, f.folder);
     // Set-up labels make the backbone keep clear of the extra molecule from the next data set on.

@@ -1,6 +1,8 @@
 // What the backbone search keeps between its routines and from one data set to the next.
 #pragma once
+#include "search/assembly.h"
 #include "search/library.h"
+#include "search/paths.h"
 #include "search/presets.h"
 #include "search/records.h"
 #include "search/solution_edits.h"
@@ -34,6 +36,12 @@ struct SearchState {
     int backbone_widening_stage = 1;
     // Width factor of the chirality windows, normally 1.
     int chirality_window_factor = 1;
+
+    // The kept paths of every strand and the work values of their ranking.
+    PathTable paths;
+    PathRanking ranking;
+    // The torsions of the structure being assembled.
+    TorsionTable torsions;
 };
 
 }  // namespace nb::search

@@ -176,8 +176,7 @@ TEST(BackboneStage, LaterDataSetsOfTheFirstCaseEchoWithoutReadingAndLaterCasesDo
 TEST(BackboneStage, CompletionReadsNoFormLibraryOrExtraMoleculeAndNeedsNoSearchValues) {
     Stage st({"xyz   0   0   0   0   0", std::string(27, ' ') + " 0 0 1 0 0 1"}, {2});
     st.t.cases.case_index = 1;
-    const FatalError e = st.run();
-    EXPECT_TRUE(mentions(e, "completion of input structures")) << e.condition();
+    EXPECT_EQ(run_search(st.t, st.s, st.f), StageEnd::Continue);
     EXPECT_EQ(st.t.pdb_mode, 1);
     const std::vector<std::string> l = st.listing();
     ASSERT_EQ(l.size(), 4u);
