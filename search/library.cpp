@@ -92,8 +92,9 @@ public:
     BlockLines& operator=(const BlockLines&) = delete;
 
     // The next line without its terminator and a trailing carriage return; the end of the file
-    // is fatal: "<what> ends early".
-    std::string_view require(const char* what) {
+    // is fatal: "<what> ends early". Kept out of line: inlined into the entry loop of the library
+    // it makes the whole load about a fifth slower.
+    [[gnu::noinline]] std::string_view require(const char* what) {
         std::string_view line;
         if (!next(line)) fatal(std::string(what) + " ends early", name_, line_number_ + 1);
         return line;
@@ -119,7 +120,8 @@ private:
             }
             // No line end within reach: the line is too long once its start holds more than the
             // limit and a carriage return.
-            if (len_ - pos_ > input_line_limit + 1) line_too_long(name_, line_number_ + 1);
+            if (len_ - pos_ > input_line_limit + 1) [[unlikely]]
+                line_too_long(name_, line_number_ + 1);
             if (eof_) {
                 if (pos_ >= len_) return false;
                 line = std::string_view(start, len_ - pos_);
@@ -129,7 +131,8 @@ private:
             fill();
         }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > input_line_limit) line_too_long(name_, line_number_ + 1);
+        if (line.size() > input_line_limit) [[unlikely]]
+            line_too_long(name_, line_number_ + 1);
         ++line_number_;
         return true;
     }

@@ -59,13 +59,14 @@ void BLNKSG(SugarList& sl, int point_limit, int v2_limit, int& first_count, int&
 
 // ---- the library file ----
 
-// Name of the library file of a three-character code: the code followed by "lib". A code that
-// could name a file outside the working folder is fatal.
+// Name of the library file of a three-character code: the code followed by "lib", blanks
+// included. A name that could reach outside the working folder is fatal at the deck line (the
+// rule of toolkit/file_names.h).
 std::string library_file_name(const FixedText<3>& code, const std::string& deck_name, int deck_line);
 
 // Reads the library file `name` in `folder`: header, grid sizes (chi and v1 steps already in
 // the grid), the console line, then every block. Every field rule of the fixed-column records
-// holds; a bad header, field or short file is fatal.
+// holds; a bad header, field or short file, or a line longer than input_line_limit, is fatal.
 void load_library(TorsionGrid& g, BackboneLibrary& lib, const std::filesystem::path& folder,
                   const std::string& name, std::ostream& console);
 

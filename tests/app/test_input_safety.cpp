@@ -72,14 +72,15 @@ const std::string search_line2 = " 30 30   10 10.0 0.10 10.0  0 2 0 0 0 0";
 
 // ---- the openers ----
 
-// An opener: the deck that names `name` where the opener takes it, the deck line of that name,
-// and how the name must look to give the file `target` of the run folder.
+// An opener: the deck that gives `name` where the opener takes it, the deck line of that name,
+// what a good file of its kind holds, and what the program adds to the name (a library code
+// becomes the file name with "lib").
 struct Opener {
     const char* what;
     int deck_line;
     std::function<std::vector<std::string>(const std::string& name)> deck;  // empty: called directly
-    std::string content;                                                      // what a good file holds
-    std::string suffix;                                                       // added by the program
+    std::string content;
+    std::string suffix;
 };
 
 std::vector<Opener> openers() {
@@ -128,8 +129,8 @@ Outcome run(const Opener& o, const fs::path& folder, const std::string& name) {
 
 struct NameCase {
     const char* kind;
-    std::string name;   // as the deck gives it; for a library code, its three characters
-    std::string code;   // the three characters standing for it in a library code; empty: none can
+    std::string name;   // as the deck gives it
+    std::string code;   // the library code of three characters standing for it; empty: none can
     std::string fault;  // empty: not a regular file
 };
 
@@ -158,8 +159,7 @@ TEST(InputSafety, NamesOutsideTheWorkingFolderOrOfNoRegularFileEndTheRunAtTheirD
             fs::create_directories(folder / "s");
             for (const fs::path& p : {outer.path() / "x", outer.path() / "lib", folder / "sub" / "x", folder / "s" / "xlib"})
                 std::ofstream(p, std::ios::binary) << o.content;
-            fs::create_directory(folder / (std::string("adi") + o.suffix));
-            fs::create_directory(folder / "adir");
+            fs::create_directory(folder / (code ? "adilib" : "adir"));
             const fs::path pipe = folder / (code ? "apilib" : "apipe");
             ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
