@@ -9,6 +9,7 @@
 #include "search/search_state.h"
 #include "search/solution_records.h"
 #include "toolkit/error.h"
+#include "toolkit/file_names.h"
 #include "toolkit/run_files.h"
 #include "toolkit/textfile.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* solution_file_what = "solution file";
 // Files kept in memory at a time; the gap filling and the joining work on two or three at once.
 constexpr std::size_t kept_file_limit = 8;
 constexpr std::size_t nothing_changed = std::numeric_limits<std::size_t>::max();

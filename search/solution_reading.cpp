@@ -5,6 +5,7 @@
 #include "search/search_state.h"
 #include "search/solution_records.h"
 #include "toolkit/error.h"
+#include "toolkit/file_names.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/run_files.h"
 #include "toolkit/textfile.h"
@@ -19,14 +20,6 @@ const fc::Layout from_layout("'Base',I4,':  Backbone solutions:',I6,2X,'from ',A
 const fc::Layout repeat_count_layout("11X,'Repeat solutions:',2X,I6");
 const fc::Layout connection_count_layout("11X,'Connection solutions:',I4");
 
-constexpr const char* solution_file_what = "solution file";
-
-// The name of the deck's record: columns 1-30 without their trailing blanks.
-std::string deck_file_name(const std::string& record) {
-    std::string name = fc::text_at(record, 1, solution_name_width);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
 
 // Solution (b, k) and candidate i carry the same key; at a strand's last base only the sugar
 // grid points are compared.
@@ -97,20 +90,6 @@ void continue_tracts(SearchState& s, const ReadingPosition& at, int f, int n, co
 
 }  // namespace
 
-// A plain name of a file in the working folder; the same rule will serve every file name the deck
-// gives once the deck's names are checked in one place.
-std::string solution_name_problem(std::string_view name) {
-    if (name.empty()) return "solution file name is blank";
-    const std::string quoted = "solution file name '" + std::string(name) + "'";
-    if (name == "." || name == "..") return quoted + " names a folder";
-    for (char ch : name) {
-        const unsigned char u = static_cast<unsigned char>(ch);
-        if (u < 0x20 || u == 0x7f) return "solution file name holds a control character";
-        if (ch == '/' || ch == '\\') return quoted + " is not a plain name in the working folder";
-    }
-    return {};
-}
-
 bool read_base_solutions(SearchState& s, RunFiles& files, const ReadingPosition& at, int& sugar_widening_allowed) {
     const int b = at.search_base;
     const int f = b - 1;
@@ -128,9 +107,8 @@ bool read_base_solutions(SearchState& s, RunFiles& files, const ReadingPosition&
     // 1. The file named by the next record of the deck, opened read-only.
     s.bases.base_from_file[fb] = 1;
     const std::string& record = files.deck.require(RunFiles::deck_what);
-    const std::string name = deck_file_name(record);
-    if (const std::string problem = solution_name_problem(name); !problem.empty())
-        fatal(problem, files.deck.name(), files.deck.line_number());
+    const std::string name = nb::solution_file_name(files.folder, fc::text_at(record, 1, solution_name_width),
+                                                    files.deck.where());
     r.file_name = FixedText<30>::from(name);
     r.source_file_name[fb] = r.file_name;
     InputText in(files.folder, name);

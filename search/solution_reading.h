@@ -48,8 +48,4 @@ struct ReadingPosition {
 // sugar_widening_allowed to 1 and returns true: the iteration ends there.
 bool read_base_solutions(SearchState& s, RunFiles& f, const ReadingPosition& at, int& sugar_widening_allowed);
 
-// Why a file name from the deck cannot name a file of the working folder, or empty when it can.
-// (Kept here until the deck's file names share one rule.)
-std::string solution_name_problem(std::string_view name);
-
 }  // namespace nb::search

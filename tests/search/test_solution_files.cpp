@@ -446,11 +446,11 @@ TEST(SolutionReading, BadNamesBadFilesAndCapacitiesEndTheRunWithFileAndLine) {
         {"unconvertible", {"in.dat"}, {h2, r1, "    2   3.x0"}, 2, "cannot convert", "in.dat", 3},
         {"unconvertible connection", {"in.dat"}, {h2, r1, r1, "    3        1.00  x"}, 3, "cannot convert", "in.dat", 4},
         {"101 repcon records", {"in.dat"}, repcons, 3, "capacity exceeded: connection records", "in.dat", 104},
-        {"slash", {"sub/in.dat"}, {}, 2, "not a plain name", "data.in", 1},
-        {"backslash", {"sub\\in.dat"}, {}, 2, "not a plain name", "data.in", 1},
-        {"dot dot", {"..   "}, {}, 2, "names a folder", "data.in", 1},
-        {"control character", {"in\t.dat"}, {}, 2, "control character", "data.in", 1},
-        {"blank", {"", "in.dat"}, {}, 2, "blank", "data.in", 1},
+        {"slash", {"sub/in.dat"}, {}, 2, "(holds a path separator)", "data.in", 1},
+        {"backslash", {"sub\\in.dat"}, {}, 2, "(holds a path separator)", "data.in", 1},
+        {"dot dot", {"..   "}, {}, 2, "(is \".\" or \"..\")", "data.in", 1},
+        {"control character", {"in\t.dat"}, {}, 2, "(holds a control character)", "data.in", 1},
+        {"blank", {"", "in.dat"}, {}, 2, "(is blank)", "data.in", 1},
         {"missing", {"none.dat"}, {}, 2, "cannot open input file", "none.dat", 0},
     };
     for (const ReadFailure& c : cases) {
