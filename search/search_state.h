@@ -1,6 +1,7 @@
 // What the backbone search keeps between its routines and from one data set to the next.
 #pragma once
 #include "search/library.h"
+#include "search/link_reach.h"
 #include "search/presets.h"
 #include "search/records.h"
 #include "search/tolerances.h"
@@ -18,6 +19,7 @@ struct SearchState {
     RepconTable repcon;
     SearchTolerances tolerances;
     PresetState presets;
+    LinkReachIndex reach_index;
 
     // Clash distance of the base being searched (2.0 at the start of every base, lowered by the
     // widening), and the result of the clash tests of the trial in hand.
