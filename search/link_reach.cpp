@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "search/search_state.h"
 #include "toolkit/error.h"
@@ -22,6 +23,7 @@ constexpr float margin_length = 1.0e-3f;       // Angstrom
 constexpr float margin_per_length = 1.0e-6f;   // times the largest coordinate
 constexpr float margin_angle = 0.1f;           // degrees
 constexpr float margin_cosine = 1.0e-5f;
+constexpr float margin_score = 1.0e-4f;        // and times the limit
 
 constexpr Name4 name_n7 = Name4::from(" N7 ");
 constexpr Name4 name_c7 = Name4::from(" C7 ");
@@ -147,6 +149,36 @@ float largest_coordinate(std::initializer_list<Vec3> points) {
     return m;
 }
 
+// Sorts trials gathered position by position into entry order, positions ascending within an
+// entry: a stable radix sort on the entry number, with the back half of the buffer as scratch.
+void sort_by_entry(std::vector<ReachTrial>& trials) {
+    static_assert(library_capacity < (1 << 22), "entry numbers of two 11-bit digits");
+    constexpr int digit_bits = 11;
+    constexpr std::size_t buckets = std::size_t{1} << digit_bits;
+    const std::size_t n = trials.size();
+    if (n < 2) return;
+    if (n < 512) {
+        std::sort(trials.begin(), trials.end(), [](const ReachTrial& a, const ReachTrial& b) {
+            return a.entry != b.entry ? a.entry < b.entry : a.position < b.position;
+        });
+        return;
+    }
+    trials.resize(2 * n);
+    ReachTrial* from = trials.data();
+    ReachTrial* to = from + n;
+    std::array<std::size_t, buckets> start;
+    for (int shift = 0; shift < 2 * digit_bits; shift += digit_bits) {
+        start.fill(0);
+        for (std::size_t k = 0; k < n; ++k) ++start[static_cast<std::size_t>(from[k].entry >> shift) & (buckets - 1)];
+        std::size_t sum = 0;
+        for (std::size_t& c : start) sum += std::exchange(c, sum);
+        for (std::size_t k = 0; k < n; ++k)
+            to[start[static_cast<std::size_t>(from[k].entry >> shift) & (buckets - 1)]++] = from[k];
+        std::swap(from, to);
+    }
+    trials.resize(n);
+}
+
 }  // namespace
 
 void build_link_reach_index(LinkReachIndex& index, const BackboneLibrary& lib) {
@@ -218,6 +250,7 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
     const bool test_low = low_angle > 0.0f, test_high = high_angle < 180.0f;
     const float low_cos = std::cos(low_angle * deg_to_rad) + margin_cosine;
     const float high_cos = std::cos(high_angle * deg_to_rad) - margin_cosine;
+    const float score_cap = limit + margin_score + margin_score * limit;
     const float turn_c = std::cos(v2_base * deg_to_rad), turn_s = std::sin(v2_base * deg_to_rad);
 
     const TorsionGrid& g = s.grid;
@@ -248,13 +281,16 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
                 const float d = std::sqrt(dot(w, w));
                 if (test_high && along < high_cos * d) return;
                 if (test_low && along > low_cos * d) return;
+                // The least score the trial can have, its measurements moved by the margins.
+                const float a = std::acos(std::clamp(along / d, -1.0f, 1.0f)) * angle_rad_to_deg;
+                const float bond_off = std::max(0.0f, std::fabs(d - ideal_bond) - slack);
+                const float angle_off = std::max(0.0f, std::fabs(a - ideal_angle) - angle_slack);
+                if (100.0f * bond_off + angle_off > score_cap) return;
             }
             out.push_back({entry, i});
         });
     }
-    std::sort(out.begin(), out.end(), [](const ReachTrial& a, const ReachTrial& b) {
-        return a.entry != b.entry ? a.entry < b.entry : a.position < b.position;
-    });
+    sort_by_entry(out);
 }
 
 }  // namespace nb::search

@@ -3,8 +3,9 @@
 // (rows 6, 5, 4): the v2 index only turns it about the C2'-C3' axis. The index keeps these places
 // in a neighbour grid, built at every library load. For a sugar cell of the base the next base's
 // C1' and glycosidic nitrogen are brought into that frame, turned back by the v2 base value, and
-// the entries whose end atom lies in the distance shell and the angle cone of the closure test
-// (widened by safe margins for single-precision rounding) are proposed. The caller runs the full
+// the entries whose end atom lies in the distance shell and the angle cone of the closure test,
+// and whose least possible score is within the limit (all widened by safe margins for
+// single-precision rounding), are proposed. The caller runs the full
 // reach trial on every proposal: the index decides which trials run, never their outcome.
 #pragma once
 #include <vector>
@@ -31,7 +32,7 @@ struct LinkReachIndex {
 };
 
 // Edge of the index cells, Angstrom.
-inline constexpr float link_reach_cell_size = 0.4f;
+inline constexpr float link_reach_cell_size = 0.25f;
 
 // Builds the index of the loaded library (replacing the one before).
 void build_link_reach_index(LinkReachIndex& index, const BackboneLibrary& lib);
