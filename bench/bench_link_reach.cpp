@@ -5,9 +5,10 @@
 // The literal scan with rows 5 and 6 built once per grid point runs on a slice of the pass (one
 // v2 index, five points) and is scaled to the pass; the indexed pass gathers the proposals of
 // every v2 index and runs the literal reach trial on each. Both run at the deck's start
-// tolerances and at the widest the search reaches. Before timing, the trials that pass on the
-// slice are checked to be the same both ways, and likewise on slices of the links of eight
-// other bases of both strands.
+// tolerances and at the widest the search reaches. Before timing, the trials of the slice that
+// come inside both windows of the closure test, with their pass and recorded score, are checked
+// to be the same both ways, and likewise on slices of the links of eight other bases of both
+// strands.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,7 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace nb;
 using namespace nb::search;
-using Pairs = std::vector<std::pair<int, int>>;
+// Trials inside both windows of BCKTST: entry, position, passed, recorded score.
+using Scored = std::vector<std::tuple<int, int, bool, float>>;
 
 constexpr int link_base = 7;       // the link search from base 6 to base 7
 constexpr int slice_v = 5;         // v2 index of the literal slice
@@ -127,10 +130,11 @@ struct Pass {
     float v2_base(int v) const { return static_cast<float>((v - 1) * s.grid.torsion_step[7]) - 180.0f; }
     double tests_per_pass() const { return static_cast<double>(points) * s.library.library_entry_count; }
 
-    // The literal slice, rows 5 and 6 built once per point; the passing (entry, position) pairs.
-    Pairs literal_slice(long& tests, int b = link_base, int v = slice_v) {
+    // The literal slice, rows 5 and 6 built once per point; the trials inside both windows in
+    // entry order.
+    Scored literal_slice(long& tests, int b = link_base, int v = slice_v) {
         ZMatrix& z = t.zmat;
-        Pairs passed;
+        Scored scored;
         const float base = v2_base(v);
         for (int i = 1; i <= slice_points; ++i) {
             GTBSAT(z, t, s.presets, b - 1);
@@ -141,13 +145,15 @@ struct Pass {
                 GTLIB7(z, s.library, e, base);
                 COORD(z, 7, 7);
                 int ok = 0;
+                s.tolerances.backbone_closure_score = -1.0f;
                 BCKTST(z, t.atoms, s.presets, s.tolerances, fixed + b, ok);
-                if (ok) passed.emplace_back(e, i);
+                if (s.tolerances.backbone_closure_score != -1.0f)
+                    scored.emplace_back(e, i, ok == 1, s.tolerances.backbone_closure_score);
             }
             tests += s.library.library_entry_count;
         }
-        std::sort(passed.begin(), passed.end());
-        return passed;
+        std::sort(scored.begin(), scored.end());
+        return scored;
     }
     // One full reach trial.
     bool reach(int b, int v, float base, int e, int i) {
@@ -158,35 +164,38 @@ struct Pass {
         GT56TB(z, s.grid, s.sugars.v2_point_list(i, v), s.grid.chi_grid_size, s.grid.v1_grid_size);
         COORD(z, 5, 7);
         int ok = 0;
+        s.tolerances.backbone_closure_score = -1.0f;
         BCKTST(z, t.atoms, s.presets, s.tolerances, fixed + b, ok);
         return ok == 1;
     }
-    // The trials of v gathered and tested; counts proposals and passes, keeps the passing pairs
-    // of the slice's points when asked.
-    void indexed(int v, std::vector<ReachTrial>& trials, long& proposed, long& passed, Pairs* slice,
+    // The trials of v gathered and tested; counts proposals and passes, keeps the trials of the
+    // slice's points inside both windows when asked.
+    void indexed(int v, std::vector<ReachTrial>& trials, long& proposed, long& passed, Scored* slice,
                  int b = link_base) {
         const float base = v2_base(v);
         gather_reach_trials(s.reach_index, t, s, b, v, base, trials);
         proposed += static_cast<long>(trials.size());
-        for (const ReachTrial& r : trials)
-            if (reach(b, v, base, r.entry, r.position)) {
-                ++passed;
-                if (slice && r.position <= slice_points) slice->emplace_back(r.entry, r.position);
-            }
+        for (const ReachTrial& r : trials) {
+            const bool ok = reach(b, v, base, r.entry, r.position);
+            if (ok) ++passed;
+            if (slice && r.position <= slice_points && s.tolerances.backbone_closure_score != -1.0f)
+                slice->emplace_back(r.entry, r.position, ok, s.tolerances.backbone_closure_score);
+        }
     }
-    // The check before timing: the slice's passing pairs both ways.
+    // The check before timing: the slice's trials inside both windows, both ways.
     bool same_on_slice(int b = link_base, int v = slice_v, long* passes = nullptr) {
         long tests = 0, proposed = 0, passed = 0;
         // The nitrogen of base b, as the placement of its C1' leaves it.
         GTBSAT(t.zmat, t, s.presets, b);
         GTGLYN(t.zmat, s.presets);
-        const Pairs want = literal_slice(tests, b, v);
+        const Scored want = literal_slice(tests, b, v);
         std::vector<ReachTrial> trials;
-        Pairs got;
+        Scored got;
         indexed(v, trials, proposed, passed, &got, b);
         GTBSAT(t.zmat, t, s.presets, link_base);
         GTGLYN(t.zmat, s.presets);
-        if (passes) *passes += static_cast<long>(want.size());
+        if (passes)
+            for (const auto& w : want) *passes += std::get<2>(w) ? 1 : 0;
         return got == want;
     }
 };
@@ -204,7 +213,10 @@ void BM_LiteralReachSliceHoisted(benchmark::State& state) {
     long tests = 0;
     std::size_t passed = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) passed = p.literal_slice(tests).size();
+    for (auto _ : state) {
+        passed = 0;
+        for (const auto& w : p.literal_slice(tests)) passed += std::get<2>(w) ? 1 : 0;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double ns = seconds * 1e9 / static_cast<double>(tests);
     p.literal_ns[widest ? 1 : 0] = ns;

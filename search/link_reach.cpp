@@ -23,7 +23,6 @@ constexpr float margin_length = 1.0e-3f;       // Angstrom
 constexpr float margin_per_length = 1.0e-6f;   // times the largest coordinate
 constexpr float margin_angle = 0.1f;           // degrees
 constexpr float margin_cosine = 1.0e-5f;
-constexpr float margin_score = 1.0e-4f;        // and times the limit
 
 constexpr Name4 name_n7 = Name4::from(" N7 ");
 constexpr Name4 name_c7 = Name4::from(" C7 ");
@@ -217,14 +216,13 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
     if (positions <= 0) return;
     if (positions > sugar_grid_capacity) capacity_exceeded("SugarList grid points", sugar_grid_capacity);
 
-    // What the closure test can accept: d strictly within the bond tolerance of 1.42, the angle
-    // within the angle tolerance of 108.2, and 100 |1.42 - d| + |108.2 - a| at most the limit.
+    // The closure test's windows: d strictly within the bond tolerance of 1.42 and the angle
+    // within the angle tolerance of 108.2. A trial inside both records its score, which the
+    // search reads after the loop, whether or not the score is within the limit: so the limit
+    // narrows nothing here.
     const SearchTolerances& tol = s.tolerances;
-    const float bond_tol = tol.backbone_bond_tolerance, angle_tol = tol.backbone_angle_tolerance;
-    const float limit = tol.backbone_score_limit;
-    if (!(bond_tol > 0.0f) || !(angle_tol > 0.0f) || !(limit >= 0.0f)) return;
-    const float bond_window = std::min(bond_tol, limit / 100.0f);
-    const float angle_window = std::min(angle_tol, limit);
+    const float bond_window = tol.backbone_bond_tolerance, angle_window = tol.backbone_angle_tolerance;
+    if (!(bond_window > 0.0f) || !(angle_window > 0.0f)) return;
 
     // Rows 1 to 4 as GTBSAT (b-1) and MKC1A4 set them; the next C1' and its nitrogen as BCKTST
     // reads them.
@@ -250,7 +248,6 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
     const bool test_low = low_angle > 0.0f, test_high = high_angle < 180.0f;
     const float low_cos = std::cos(low_angle * deg_to_rad) + margin_cosine;
     const float high_cos = std::cos(high_angle * deg_to_rad) - margin_cosine;
-    const float score_cap = limit + margin_score + margin_score * limit;
     const float turn_c = std::cos(v2_base * deg_to_rad), turn_s = std::sin(v2_base * deg_to_rad);
 
     const TorsionGrid& g = s.grid;
@@ -281,11 +278,6 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
                 const float d = std::sqrt(dot(w, w));
                 if (test_high && along < high_cos * d) return;
                 if (test_low && along > low_cos * d) return;
-                // The least score the trial can have, its measurements moved by the margins.
-                const float a = std::acos(std::clamp(along / d, -1.0f, 1.0f)) * angle_rad_to_deg;
-                const float bond_off = std::max(0.0f, std::fabs(d - ideal_bond) - slack);
-                const float angle_off = std::max(0.0f, std::fabs(a - ideal_angle) - angle_slack);
-                if (100.0f * bond_off + angle_off > score_cap) return;
             }
             out.push_back({entry, i});
         });

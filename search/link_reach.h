@@ -3,9 +3,8 @@
 // (rows 6, 5, 4): the v2 index only turns it about the C2'-C3' axis. The index keeps these places
 // in a neighbour grid, built at every library load. For a sugar cell of the base the next base's
 // C1' and glycosidic nitrogen are brought into that frame, turned back by the v2 base value, and
-// the entries whose end atom lies in the distance shell and the angle cone of the closure test,
-// and whose least possible score is within the limit (all widened by safe margins for
-// single-precision rounding), are proposed. The caller runs the full
+// the entries whose end atom lies in the distance shell and the angle cone of the closure test
+// (widened by safe margins for single-precision rounding) are proposed. The caller runs the full
 // reach trial on every proposal: the index decides which trials run, never their outcome.
 #pragma once
 #include <vector>
@@ -44,8 +43,10 @@ bool base_has_frame_atoms(const Tables& t, int b);
 
 // For the link search from base b-1 to base b at v2 index v (v2 base value
 // (v - 1) x torsion_step(7) - 180): fills `out` with every (library entry, position in
-// v2_point_list(., v)) whose reach trial at the current backbone tolerances and score limit can
-// pass, sorted by entry and then position. The buffer is reused: it allocates only to grow.
+// v2_point_list(., v)) whose reach trial can come inside both windows of BCKTST at the current
+// backbone tolerances, sorted by entry and then position. These are the trials that can pass
+// and the trials whose BCKTST records a backbone_closure_score: running the literal trial on
+// them alone leaves the candidates and that score as the full scan leaves them. The buffer is reused: it allocates only to grow.
 // Base b-1 must have its frame atoms (base_has_frame_atoms) and the index must be that of the
 // loaded library.
 void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const SearchState& s, int b, int v,

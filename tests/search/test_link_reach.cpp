@@ -1,12 +1,14 @@
 // The reach trials proposed by the link-search index against every reach trial of the literal
 // scan: on the bases of the search example's duplex, placed by the set-up stage, with a coarse
-// generated library, the trials that pass are the same, in the same order.
+// generated library, the trials that pass and those that record a closure score are the same, in
+// the same order, with the same scores.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,8 @@ namespace fs = std::filesystem;
 using namespace nb;
 using namespace nb::search;
 using Pairs = std::vector<std::pair<int, int>>;
+// The trials whose BCKTST came inside both windows: entry, position, passed, recorded score.
+using Scored = std::vector<std::tuple<int, int, bool, float>>;
 
 // The duplex of the search example, set up in-process and moved by `shift`; a library with v2 in
 // steps of 30 and eps to gamma in steps of 45 (32768 entries) and chi, v1 in steps of 30; the
@@ -82,7 +86,7 @@ struct Duplex {
 
     // The link search from b-1 to b at v2 index v over the sugar grid points `points`; the
     // backbone tolerances of the deck (0.10, 10.0) after `widenings` calls of ADJEBB.
-    void prepare(int b, int v, const std::vector<int>& points, int widenings) {
+    void prepare(int b, int v, const std::vector<int>& points, int widenings, float limit_factor = 1.0f) {
         GTBSAT(t.zmat, t, s.presets, b);
         GTGLYN(t.zmat, s.presets);
         s.sugars.v2_point_count[v] = static_cast<int>(points.size());
@@ -97,12 +101,14 @@ struct Duplex {
         float clash = 2.0f;
         for (int k = 0; k < widenings; ++k) ADJEBB(tol, ok, stage, clash, 0);
         ASSERT_EQ(ok, 1) << "widened past the last pass";
+        tol.backbone_score_limit *= limit_factor;
     }
     float v2_base(int v) const { return static_cast<float>((v - 1) * s.grid.torsion_step[7]) - 180.0f; }
 
     // One reach trial as the link search makes it: GTLIB7, GTBSAT, MKC1A4, GT56TB, COORD (5, 7)
-    // and BCKTST.
-    bool reach(int b, int v, int e, int position) {
+    // and BCKTST. A trial inside both windows of BCKTST goes to `scored` with its score, one that
+    // passes to `passed` as well.
+    void reach(int b, int v, int e, int position, Pairs& passed, Scored& scored) {
         ZMatrix& z = t.zmat;
         GTLIB7(z, s.library, e, v2_base(v));
         GTBSAT(z, t, s.presets, b - 1);
@@ -110,20 +116,22 @@ struct Duplex {
         GT56TB(z, s.grid, s.sugars.v2_point_list(position, v), s.grid.chi_grid_size, s.grid.v1_grid_size);
         COORD(z, 5, 7);
         int ok = 0;
+        s.tolerances.backbone_closure_score = -1.0f;
         BCKTST(z, t.atoms, s.presets, s.tolerances, fixed + b, ok);
-        return ok == 1;
+        if (ok == 1) passed.emplace_back(e, position);
+        if (s.tolerances.backbone_closure_score != -1.0f)
+            scored.emplace_back(e, position, ok == 1, s.tolerances.backbone_closure_score);
     }
     // The literal scan: every entry, every position in list order.
-    Pairs literal(int b, int v) {
+    Pairs literal(int b, int v, Scored& scored) {
         Pairs passed;
+        scored.clear();
         for (int e = 1; e <= s.library.library_entry_count; ++e)
-            for (int i = 1; i <= s.sugars.v2_point_count[v]; ++i)
-                if (reach(b, v, e, i)) passed.emplace_back(e, i);
+            for (int i = 1; i <= s.sugars.v2_point_count[v]; ++i) reach(b, v, e, i, passed, scored);
         return passed;
     }
-    // The trials the index proposes (checked to be in order, without repeats), of which those
-    // that pass.
-    Pairs indexed(int b, int v, std::size_t* proposed = nullptr) {
+    // The trials the index proposes (checked to be in order, without repeats), run in order.
+    Pairs indexed(int b, int v, Scored& scored, std::size_t* proposed = nullptr) {
         std::vector<ReachTrial> trials;
         gather_reach_trials(s.reach_index, t, s, b, v, v2_base(v), trials);
         for (std::size_t k = 1; k < trials.size(); ++k) {
@@ -132,8 +140,8 @@ struct Duplex {
         }
         if (proposed) *proposed = trials.size();
         Pairs passed;
-        for (const ReachTrial& r : trials)
-            if (reach(b, v, r.entry, r.position)) passed.emplace_back(r.entry, r.position);
+        scored.clear();
+        for (const ReachTrial& r : trials) reach(b, v, r.entry, r.position, passed, scored);
         return passed;
     }
 };
@@ -151,15 +159,18 @@ constexpr int widest = 26 * 7 + 6;
 
 struct Case {
     int b, v, first_point, widenings;
+    float limit_factor = 1.0f;
 };
 
 void compare(Duplex& d, const Case& c, long& total) {
     SCOPED_TRACE("b " + std::to_string(c.b) + ", v " + std::to_string(c.v) + ", widenings " +
-                 std::to_string(c.widenings));
-    d.prepare(c.b, c.v, grid_points(c.first_point), c.widenings);
+                 std::to_string(c.widenings) + ", limit x " + std::to_string(c.limit_factor));
+    d.prepare(c.b, c.v, grid_points(c.first_point), c.widenings, c.limit_factor);
     std::size_t proposed = 0;
-    const Pairs want = d.literal(c.b, c.v);
-    EXPECT_EQ(d.indexed(c.b, c.v, &proposed), want);
+    Scored want_scored, got_scored;
+    const Pairs want = d.literal(c.b, c.v, want_scored);
+    EXPECT_EQ(d.indexed(c.b, c.v, got_scored, &proposed), want);
+    EXPECT_EQ(got_scored, want_scored);
     total += static_cast<long>(want.size());
     // The proposals are a small part of all trials.
     EXPECT_LT(proposed * 20, static_cast<std::size_t>(d.s.library.library_entry_count) * grid_points(c.first_point).size());
@@ -167,9 +178,11 @@ void compare(Duplex& d, const Case& c, long& total) {
 
 TEST(LinkReach, TheIndexedTrialsThatPassAreThoseOfTheLiteralScanFromStartToWidestTolerances) {
     Duplex d;
-    // Strand 1 (bases 1 to 12) and strand 2 (13 to 24), start, doubled limit, widened and widest.
+    // Strand 1 (bases 1 to 12) and strand 2 (13 to 24), start, doubled limit, widened and widest;
+    // limits below the windows, so that trials inside both windows fail on their score.
     const Case cases[] = {
         {2, 3, 1, 0}, {7, 4, 2, 1}, {11, 8, 3, 7}, {14, 2, 4, 40}, {20, 11, 1, 100}, {6, 6, 2, widest},
+        {10, 9, 5, 40, 0.2f}, {22, 12, 6, widest, 0.0f},
     };
     long total = 0;
     for (const Case& c : cases) compare(d, c, total);
@@ -197,7 +210,9 @@ TEST(LinkReach, ATrialOnTheEdgeOfTheBondTheAngleOrTheScoreWindowIsProposed) {
     const int c1 = d.fixed + b;
     for (int e = 1; e <= d.s.library.library_entry_count; ++e)
         for (int i = 1; i <= d.s.sugars.v2_point_count[v]; ++i) {
-            d.reach(b, v, e, i);
+            Pairs p;
+            Scored sc;
+            d.reach(b, v, e, i, p, sc);
             const Vec3& x = d.t.zmat.zmat_xyz[7];
             const auto& n = d.s.presets.saved_glycosidic_n;
             all.push_back({e, i, DISTIJ(x[0], m.atom_x[c1], x[1], m.atom_y[c1], x[2], m.atom_z[c1]),
@@ -227,9 +242,11 @@ TEST(LinkReach, ATrialOnTheEdgeOfTheBondTheAngleOrTheScoreWindowIsProposed) {
                                        ? 100.0f * std::fabs(1.42f - pick->dist) + std::fabs(108.2f - pick->angle)
                                        : 1000.0f;
         SCOPED_TRACE("edge " + std::to_string(static_cast<int>(kind)));
-        const Pairs want = d.literal(b, v);
+        Scored want_scored, got_scored;
+        const Pairs want = d.literal(b, v, want_scored);
         EXPECT_NE(std::find(want.begin(), want.end(), std::make_pair(pick->e, pick->i)), want.end());
-        EXPECT_EQ(d.indexed(b, v), want);
+        EXPECT_EQ(d.indexed(b, v, got_scored), want);
+        EXPECT_EQ(got_scored, want_scored);
     }
 }
 
@@ -239,10 +256,12 @@ TEST(LinkReach, AnEmptyCellListOrAClosedWindowProposesNothing) {
     d.prepare(5, 2, {}, 0);
     gather_reach_trials(d.s.reach_index, d.t, d.s, 5, 2, d.v2_base(2), out);
     EXPECT_TRUE(out.empty());
-    d.prepare(5, 2, grid_points(1), 0);
-    d.s.tolerances.backbone_score_limit = -1.0f;
-    gather_reach_trials(d.s.reach_index, d.t, d.s, 5, 2, d.v2_base(2), out);
-    EXPECT_TRUE(out.empty());
+    for (int closed : {0, 1}) {
+        d.prepare(5, 2, grid_points(1), 40);
+        (closed == 0 ? d.s.tolerances.backbone_bond_tolerance : d.s.tolerances.backbone_angle_tolerance) = 0.0f;
+        gather_reach_trials(d.s.reach_index, d.t, d.s, 5, 2, d.v2_base(2), out);
+        EXPECT_TRUE(out.empty());
+    }
 }
 
 TEST(LinkReach, AnIndexOfAnotherLibraryIsRefused) {
