@@ -23,6 +23,9 @@ constexpr float margin_length = 1.0e-3f;       // Angstrom
 constexpr float margin_per_length = 1.0e-6f;   // times the largest coordinate
 constexpr float margin_angle = 0.1f;           // degrees
 constexpr float margin_cosine = 1.0e-5f;
+// Below this distance from the next C1' the angle of an end atom is too uncertain for the cone:
+// such entries are always proposed.
+constexpr float cone_floor = 0.05f;
 
 constexpr Name4 name_n7 = Name4::from(" N7 ");
 constexpr Name4 name_c7 = Name4::from(" C7 ");
@@ -241,7 +244,7 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
     const float slack = margin_length + margin_per_length * size;
     const float outer = ideal_bond + bond_window + slack;
     const float inner = std::max(0.0f, ideal_bond - bond_window - slack);
-    const float angle_slack = margin_angle + slack / std::max(inner, 0.05f) * angle_rad_to_deg;
+    const float angle_slack = margin_angle + slack / std::max(inner, cone_floor) * angle_rad_to_deg;
     const float low_angle = ideal_angle - angle_window - angle_slack;
     const float high_angle = ideal_angle + angle_window + angle_slack;
     // The cone is open at 0 and 180 degrees.
@@ -276,8 +279,10 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
                 const Vec3 w = minus(x, c);
                 const float along = dot(w, axis);
                 const float d = std::sqrt(dot(w, w));
-                if (test_high && along < high_cos * d) return;
-                if (test_low && along > low_cos * d) return;
+                if (d >= cone_floor) {
+                    if (test_high && along < high_cos * d) return;
+                    if (test_low && along > low_cos * d) return;
+                }
             }
             out.push_back({entry, i});
         });

@@ -160,12 +160,18 @@ constexpr int widest = 26 * 7 + 6;
 struct Case {
     int b, v, first_point, widenings;
     float limit_factor = 1.0f;
+    // Windows set directly (as a deck's start values may set them) when not 0.
+    float bond_tolerance = 0.0f, angle_tolerance = 0.0f;
 };
 
 void compare(Duplex& d, const Case& c, long& total) {
     SCOPED_TRACE("b " + std::to_string(c.b) + ", v " + std::to_string(c.v) + ", widenings " +
                  std::to_string(c.widenings) + ", limit x " + std::to_string(c.limit_factor));
     d.prepare(c.b, c.v, grid_points(c.first_point), c.widenings, c.limit_factor);
+    if (c.bond_tolerance > 0.0f) {
+        d.s.tolerances.backbone_bond_tolerance = c.bond_tolerance;
+        d.s.tolerances.backbone_angle_tolerance = c.angle_tolerance;
+    }
     std::size_t proposed = 0;
     Scored want_scored, got_scored;
     const Pairs want = d.literal(c.b, c.v, want_scored);
@@ -178,15 +184,26 @@ void compare(Duplex& d, const Case& c, long& total) {
 
 TEST(LinkReach, TheIndexedTrialsThatPassAreThoseOfTheLiteralScanFromStartToWidestTolerances) {
     Duplex d;
-    // Strand 1 (bases 1 to 12) and strand 2 (13 to 24), start, doubled limit, widened and widest;
-    // limits below the windows, so that trials inside both windows fail on their score.
+    // Strand 1 (bases 1 to 12) and strand 2 (13 to 24), start, doubled limit, widened and widest.
     const Case cases[] = {
         {2, 3, 1, 0}, {7, 4, 2, 1}, {11, 8, 3, 7}, {14, 2, 4, 40}, {20, 11, 1, 100}, {6, 6, 2, widest},
-        {10, 9, 5, 40, 0.2f}, {22, 12, 6, widest, 0.0f},
     };
     long total = 0;
     for (const Case& c : cases) compare(d, c, total);
     EXPECT_GT(total, 1000);
+}
+
+TEST(LinkReach, LimitsBelowTheWindowsAndWindowsOpenAtTheEndsKeepEveryScoredTrial) {
+    Duplex d;
+    // Limits below the windows, so that trials inside both windows fail on their score; a bond
+    // window that reaches the C1' itself, and an angle window open at 0 degrees.
+    const Case cases[] = {
+        {10, 9, 5, 40, 0.2f}, {22, 12, 6, widest, 0.0f}, {4, 1, 3, 1, 1.0f, 1.6f, 40.0f},
+        {16, 10, 2, 1, 1.0f, 0.6f, 115.0f},
+    };
+    long total = 0;
+    for (const Case& c : cases) compare(d, c, total);
+    EXPECT_GT(total, 100);
 }
 
 TEST(LinkReach, FarFromTheOriginTheMarginsStillKeepEveryTrial) {
