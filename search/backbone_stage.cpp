@@ -23,6 +23,7 @@ StageEnd run_search(Tables& t, SearchState& s, RunFiles& f) {
 
     const std::string name = library_file_name(bi.library_code, f.deck.name(), 0);
     load_library(s.grid, s.library, f.folder, name, *f.console);
+    build_link_reach_index(s.reach_index, s.library);
 
     stage_not_built("backbone sugar and link search", f.deck.name(), f.deck.line_number() + 1);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include "search/assembly.h"
 #include "search/library.h"
+#include "search/link_reach.h"
 #include "search/paths.h"
 #include "search/presets.h"
 #include "search/records.h"
@@ -22,10 +23,14 @@ struct SearchState {
     RepconTable repcon;
     SearchTolerances tolerances;
     PresetState presets;
+<<<<<<< HEAD
     // The reading of solution files of earlier runs, and the files the bases were read from.
     SolutionReadingState solution_reading;
     // The solution files edited last, as written.
     SolutionEditCache solution_edit_cache;
+=======
+    LinkReachIndex reach_index;
+>>>>>>> index
 
     // Clash distance of the base being searched (2.0 at the start of every base, lowered by the
     // widening), and the result of the clash tests of the trial in hand.
