@@ -2,6 +2,8 @@
 // report, the torsion table, the structure loop's files; the written models read back by gemmi.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,11 +124,12 @@ TEST(Assembly, ClashReportComparesANewBlockWithTheStrandsBlocksBeforeItsNeighbou
     nbtest::TempFolder dir;
     {
         nb::OutputText listing = nb::OutputText::create(dir.path(), "listing");
+        nb::search::AssemblyWork work;
         const int saved = m.atom_count;
         m.atom_count = 62;
-        nb::search::report_backbone_clashes(m, listing, 1, 2, 0, a0);
+        nb::search::report_backbone_clashes(m, listing, work, 1, 2, 0, a0);
         m.atom_count = saved;
-        nb::search::report_backbone_clashes(m, listing, 2, 2, 62, 62 + a0);
+        nb::search::report_backbone_clashes(m, listing, work, 2, 2, 62, 62 + a0);
     }
     const std::vector<std::string> l = dir.lines("listing");
     ASSERT_EQ(l.size(), 1u);
@@ -136,6 +139,42 @@ TEST(Assembly, ClashReportComparesANewBlockWithTheStrandsBlocksBeforeItsNeighbou
     EXPECT_EQ(col(l[0], 47, 51), "   50");
     EXPECT_EQ(col(l[0], 52, 56), "    5");
     EXPECT_EQ(l[0].size(), 56u);
+}
+
+TEST(Assembly, ClashReportListsEveryCloseNonNeighbourPairOfAnyModel) {
+    auto mp = std::make_unique<nb::AtomTable>();
+    nb::AtomTable& m = *mp;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-6.0f, 6.0f);
+    nbtest::TempFolder dir;
+    std::vector<std::string> want;
+    {
+        nb::OutputText listing = nb::OutputText::create(dir.path(), "listing");
+        nb::search::AssemblyWork work;
+        // A strand of a first block and seven middle blocks, atoms scattered in a small box.
+        m.atom_count = 26;
+        for (int i = 1; i <= 26 + 7 * 18; ++i) {
+            m.atom_x[i] = coord(rng);
+            m.atom_y[i] = coord(rng);
+            m.atom_z[i] = 0.25f * coord(rng);
+        }
+        for (int block = 1; block <= 7; ++block) {
+            const int a0 = m.atom_count;
+            m.atom_count += 18;
+            if (block < 2) continue;
+            nb::search::report_backbone_clashes(m, listing, work, 1, 4, 0, a0);
+            for (int i = a0 + 1; i <= m.atom_count; ++i)
+                for (int j = 1; j <= a0 - 18; ++j) {
+                    const float dx = m.atom_x[i] - m.atom_x[j], dy = m.atom_y[i] - m.atom_y[j],
+                                dz = m.atom_z[i] - m.atom_z[j];
+                    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 2.0f)
+                        want.push_back(nb::fixedcol::format("'Strand ',I2,'    Solution ',I3,'  Clash in Backbone',2X,2I5",
+                                                            {1, 4, i, j}));
+                }
+        }
+    }
+    EXPECT_GT(want.size(), 50u);
+    EXPECT_EQ(dir.lines("listing"), want);
 }
 
 TEST(Assembly, ModelFileNames) {
