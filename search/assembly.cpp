@@ -152,7 +152,7 @@ void build_link(Tables& t, SearchState& s, RunFiles& f, int strand, int r, int b
     if (b > first + 1) report_backbone_clashes(t.atoms, f.listing, s.assembly_work, strand, r, s0, a0);
 }
 
-void list_torsions(const Tables& t, const SearchState& s, RunFiles& f, int strand, int r, int first, int last) {
+void list_torsions(const SearchState& s, RunFiles& f, int strand, int r, int first, int last) {
     f.listing.write_line(fixedcol::format(strand_layout, {strand, r, s.paths.path_score(strand, r)}));
     f.listing.write_line(fixedcol::format(heading_layout, {}));
     for (int b = first; b <= last; ++b) {
@@ -163,7 +163,6 @@ void list_torsions(const Tables& t, const SearchState& s, RunFiles& f, int stran
         else
             f.listing.write_line(fixedcol::format(last_row_layout, {b, w[5], w[6], w[0], j}));
     }
-    (void)t;
 }
 
 void open_model_file(Tables& t, RunFiles& f, OutputText& model_file, const FixedText<14>& name) {
@@ -265,8 +264,7 @@ FixedText<14> completed_model_file_name(const CaseControl& c) {
     return FixedText<14>::from("data" + three_digit_code(c.case_index) + "lig.pdb");
 }
 
-void begin_structure_loop(Tables& t, SearchState& s, RunFiles& f, OutputText& model_file) {
-    (void)s;
+void begin_structure_loop(Tables& t, RunFiles& f, OutputText& model_file) {
     f.listing.write_line("");
     if (t.backbone_input.build_mode == 1) {
         t.backbone_input.max_structures = 1;
@@ -298,7 +296,7 @@ void assemble_structure(Tables& t, SearchState& s, RunFiles& f, OutputText& mode
             f.listing.write_line(fixedcol::format(structure_layout, {k}));
             open_model_file(t, f, model_file, built_model_file_name(t.cases, k));
         }
-        list_torsions(t, s, f, strand, r, first, last);
+        list_torsions(s, f, strand, r, first, last);
     }
     reorder_model(t);
 }

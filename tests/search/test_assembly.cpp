@@ -73,7 +73,7 @@ TEST(Assembly, DuplexOfThreeAndThreeIsReorderedAndNumberedOverBothStrands) {
     want.insert(want.end(), second.begin(), second.end());
 
     nb::OutputText model;
-    nb::search::begin_structure_loop(st.t, st.s, st.f, model);
+    nb::search::begin_structure_loop(st.t, st.f, model);
     st.t.cases.structure_index = 1;
     nb::search::assemble_structure(st.t, st.s, st.f, model);
     const nb::AtomTable& m = st.t.atoms;
@@ -99,7 +99,7 @@ TEST(Assembly, TwoBaseStrandsGiveAFirstAndALastBlockAndNoClashReport) {
     const std::vector<std::string> second = strand_rows(st.t, 3, 4, 6);
     want.insert(want.end(), second.begin(), second.end());
     nb::OutputText model;
-    nb::search::begin_structure_loop(st.t, st.s, st.f, model);
+    nb::search::begin_structure_loop(st.t, st.f, model);
     st.t.cases.structure_index = 1;
     nb::search::assemble_structure(st.t, st.s, st.f, model);
     const int fixed = st.t.cases.fixed_atom_count;
