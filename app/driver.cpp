@@ -16,24 +16,19 @@ namespace nb {
 
 void run_structure_loop(Tables& t, search::SearchState& s, labels::LabelState& l, RunFiles& f) {
     OutputText model_file;
-    search::begin_structure_loop(t, s, f, model_file);
+    search::begin_structure_loop(t, f, model_file);
     const int build_mode = t.backbone_input.build_mode;
-    const int passes = t.backbone_input.max_structures;
-    for (int k = 1; k <= passes; ++k) {
-        t.cases.structure_index = k;
-        if (build_mode == 1) {
-            search::complete_input_structure(t, f);
-        } else if (build_mode == 0 && !search::structure_skipped(s, k)) {
-            search::assemble_structure(t, s, f, model_file);
-        } else {
-            continue;
-        }
+    const int passes = t.backbone_input.max_structures;  // the count when the loop starts
+    for (t.cases.structure_index = 1; t.cases.structure_index <= passes; ++t.cases.structure_index) {
+        const int k = t.cases.structure_index;
+        if (build_mode == 1) search::complete_input_structure(t, f);
+        else if (build_mode == 0 && !search::structure_skipped(s, k)) search::assemble_structure(t, s, f, model_file);
+        else continue;  // nothing is built, named, labelled or written for this structure
         labels::give_output_names(t);
         if (t.backbone_input.label_count > 0)
             stage_not_built("spin labels on built structures", f.deck.name(), f.deck.line_number() + 1);
         labels::write_structure(t, l, model_file, build_mode == 0);
     }
-    t.cases.structure_index = passes < 1 ? 1 : passes + 1;
     labels::end_structure_loop(model_file);
 }
 

@@ -1,5 +1,6 @@
 #include "search/assembly.h"
 
+#include <cmath>
 #include <string>
 
 #include "search/library.h"
@@ -148,10 +149,10 @@ void build_link(Tables& t, SearchState& s, RunFiles& f, int strand, int r, int b
     }
     const int a0 = t.atoms.atom_count;
     route_block(t, b, b == first, b == last, L);
-    if (b > first + 1) report_backbone_clashes(t.atoms, f.listing, strand, r, s0, a0);
+    if (b > first + 1) report_backbone_clashes(t.atoms, f.listing, s.assembly_work, strand, r, s0, a0);
 }
 
-void list_torsions(const Tables& t, const SearchState& s, RunFiles& f, int strand, int r, int first, int last) {
+void list_torsions(const SearchState& s, RunFiles& f, int strand, int r, int first, int last) {
     f.listing.write_line(fixedcol::format(strand_layout, {strand, r, s.paths.path_score(strand, r)}));
     f.listing.write_line(fixedcol::format(heading_layout, {}));
     for (int b = first; b <= last; ++b) {
@@ -162,7 +163,6 @@ void list_torsions(const Tables& t, const SearchState& s, RunFiles& f, int stran
         else
             f.listing.write_line(fixedcol::format(last_row_layout, {b, w[5], w[6], w[0], j}));
     }
-    (void)t;
 }
 
 void open_model_file(Tables& t, RunFiles& f, OutputText& model_file, const FixedText<14>& name) {
@@ -212,11 +212,38 @@ void reorder_model(Tables& t) {
 
 }  // namespace
 
-void report_backbone_clashes(const AtomTable& m, OutputText& listing, int strand, int r, int s0, int a0) {
+AssemblyWork::AssemblyWork() : near_rows(atom_capacity + 1) {}
+
+void report_backbone_clashes(const AtomTable& m, OutputText& listing, AssemblyWork& work, int strand, int r, int s0,
+                             int a0) {
+    const int last_old = a0 - middle_block_rows;
+    if (m.atom_count <= a0 || last_old <= s0) return;
+    // The box of the new block: an earlier row farther than the clash distance from it along one
+    // axis is farther from every row of the block, and is passed over.
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) lo[k] = hi[k] = 0.0f;
+    for (int i = a0 + 1; i <= m.atom_count; ++i) {
+        const auto iu = static_cast<std::size_t>(i);
+        const float p[3] = {m.atom_x[iu], m.atom_y[iu], m.atom_z[iu]};
+        for (int k = 0; k < 3; ++k) {
+            if (i == a0 + 1 || p[k] < lo[k]) lo[k] = p[k];
+            if (i == a0 + 1 || p[k] > hi[k]) hi[k] = p[k];
+        }
+    }
+    int near = 0;
+    for (int j = s0 + 1; j <= last_old; ++j) {
+        const auto ju = static_cast<std::size_t>(j);
+        const float p[3] = {m.atom_x[ju], m.atom_y[ju], m.atom_z[ju]};
+        bool apart = false;
+        for (int k = 0; k < 3; ++k)
+            if (lo[k] - p[k] > backbone_clash_distance || p[k] - hi[k] > backbone_clash_distance) apart = true;
+        if (!apart) work.near_rows[static_cast<std::size_t>(++near)] = j;
+    }
     for (int i = a0 + 1; i <= m.atom_count; ++i) {
         const auto iu = static_cast<std::size_t>(i);
         const float xi = m.atom_x[iu], yi = m.atom_y[iu], zi = m.atom_z[iu];
-        for (int j = s0 + 1; j <= a0 - middle_block_rows; ++j) {
+        for (int q = 1; q <= near; ++q) {
+            const int j = work.near_rows[static_cast<std::size_t>(q)];
             const auto ju = static_cast<std::size_t>(j);
             if (DISTIJ(xi, m.atom_x[ju], yi, m.atom_y[ju], zi, m.atom_z[ju]) < backbone_clash_distance)
                 listing.write_line(fixedcol::format(clash_layout, {strand, r, i, j}));
@@ -237,8 +264,7 @@ FixedText<14> completed_model_file_name(const CaseControl& c) {
     return FixedText<14>::from("data" + three_digit_code(c.case_index) + "lig.pdb");
 }
 
-void begin_structure_loop(Tables& t, SearchState& s, RunFiles& f, OutputText& model_file) {
-    (void)s;
+void begin_structure_loop(Tables& t, RunFiles& f, OutputText& model_file) {
     f.listing.write_line("");
     if (t.backbone_input.build_mode == 1) {
         t.backbone_input.max_structures = 1;
@@ -270,7 +296,7 @@ void assemble_structure(Tables& t, SearchState& s, RunFiles& f, OutputText& mode
             f.listing.write_line(fixedcol::format(structure_layout, {k}));
             open_model_file(t, f, model_file, built_model_file_name(t.cases, k));
         }
-        list_torsions(t, s, f, strand, r, first, last);
+        list_torsions(s, f, strand, r, first, last);
     }
     reorder_model(t);
 }

@@ -7,6 +7,7 @@
 // kept behind it for the next structure.
 #pragma once
 #include <array>
+#include <vector>
 
 #include "search/records.h"
 #include "toolkit/tables.h"
@@ -30,7 +31,14 @@ inline constexpr int last_block_rows = 9;
 // The clash report of a new block (rows a0 + 1 to atom_count) of strand s, path rank r: every
 // row of the strand's blocks before the previous one (rows s0 + 1 to a0 - 18) closer than 2.0 A
 // gives a "Clash in Backbone" line. Rows in assembly order.
-void report_backbone_clashes(const AtomTable& m, OutputText& listing, int strand, int r, int s0, int a0);
+// Rows near the block are found once per block; the pairs are then measured in the order of
+// the rows.
+struct AssemblyWork {
+    AssemblyWork();
+    std::vector<int> near_rows;  // from 1
+};
+void report_backbone_clashes(const AtomTable& m, OutputText& listing, AssemblyWork& work, int strand, int r, int s0,
+                             int a0);
 
 // "data" + code of k + ".pdb" and three blanks with one data set, else "data" + code of the data
 // set + code of k + ".pdb".

@@ -47,6 +47,7 @@ struct SearchState {
     PathRanking ranking;
     // The torsions of the structure being assembled.
     TorsionTable torsions;
+    AssemblyWork assembly_work;
 };
 
 }  // namespace nb::search

@@ -20,7 +20,7 @@ void rank_paths(Tables& t, SearchState& s, RunFiles& f);
 // ---- the structure loop of a data set ----
 // Its head: an empty listing line; with build_mode 1 one structure, whose model file is created
 // here.
-void begin_structure_loop(Tables& t, SearchState& s, RunFiles& f, OutputText& model_file);
+void begin_structure_loop(Tables& t, RunFiles& f, OutputText& model_file);
 // Structure k is beyond the fewest kept paths of any strand: nothing is built for it.
 bool structure_skipped(const SearchState& s, int k);
 // build_mode 0: assembles structure structure_index from the next rank of every strand, lists

@@ -2,6 +2,13 @@
 // report, the torsion table, the structure loop's files; the written models read back by gemmi.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,7 +78,7 @@ TEST(Assembly, DuplexOfThreeAndThreeIsReorderedAndNumberedOverBothStrands) {
     want.insert(want.end(), second.begin(), second.end());
 
     nb::OutputText model;
-    nb::search::begin_structure_loop(st.t, st.s, st.f, model);
+    nb::search::begin_structure_loop(st.t, st.f, model);
     st.t.cases.structure_index = 1;
     nb::search::assemble_structure(st.t, st.s, st.f, model);
     const nb::AtomTable& m = st.t.atoms;
@@ -97,7 +104,7 @@ TEST(Assembly, TwoBaseStrandsGiveAFirstAndALastBlockAndNoClashReport) {
     const std::vector<std::string> second = strand_rows(st.t, 3, 4, 6);
     want.insert(want.end(), second.begin(), second.end());
     nb::OutputText model;
-    nb::search::begin_structure_loop(st.t, st.s, st.f, model);
+    nb::search::begin_structure_loop(st.t, st.f, model);
     st.t.cases.structure_index = 1;
     nb::search::assemble_structure(st.t, st.s, st.f, model);
     const int fixed = st.t.cases.fixed_atom_count;
@@ -122,11 +129,12 @@ TEST(Assembly, ClashReportComparesANewBlockWithTheStrandsBlocksBeforeItsNeighbou
     nbtest::TempFolder dir;
     {
         nb::OutputText listing = nb::OutputText::create(dir.path(), "listing");
+        nb::search::AssemblyWork work;
         const int saved = m.atom_count;
         m.atom_count = 62;
-        nb::search::report_backbone_clashes(m, listing, 1, 2, 0, a0);
+        nb::search::report_backbone_clashes(m, listing, work, 1, 2, 0, a0);
         m.atom_count = saved;
-        nb::search::report_backbone_clashes(m, listing, 2, 2, 62, 62 + a0);
+        nb::search::report_backbone_clashes(m, listing, work, 2, 2, 62, 62 + a0);
     }
     const std::vector<std::string> l = dir.lines("listing");
     ASSERT_EQ(l.size(), 1u);
@@ -136,6 +144,42 @@ TEST(Assembly, ClashReportComparesANewBlockWithTheStrandsBlocksBeforeItsNeighbou
     EXPECT_EQ(col(l[0], 47, 51), "   50");
     EXPECT_EQ(col(l[0], 52, 56), "    5");
     EXPECT_EQ(l[0].size(), 56u);
+}
+
+TEST(Assembly, ClashReportListsEveryCloseNonNeighbourPairOfAnyModel) {
+    auto mp = std::make_unique<nb::AtomTable>();
+    nb::AtomTable& m = *mp;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-6.0f, 6.0f);
+    nbtest::TempFolder dir;
+    std::vector<std::string> want;
+    {
+        nb::OutputText listing = nb::OutputText::create(dir.path(), "listing");
+        nb::search::AssemblyWork work;
+        // A strand of a first block and seven middle blocks, atoms scattered in a small box.
+        m.atom_count = 26;
+        for (int i = 1; i <= 26 + 7 * 18; ++i) {
+            m.atom_x[i] = coord(rng);
+            m.atom_y[i] = coord(rng);
+            m.atom_z[i] = 0.25f * coord(rng);
+        }
+        for (int block = 1; block <= 7; ++block) {
+            const int a0 = m.atom_count;
+            m.atom_count += 18;
+            if (block < 2) continue;
+            nb::search::report_backbone_clashes(m, listing, work, 1, 4, 0, a0);
+            for (int i = a0 + 1; i <= m.atom_count; ++i)
+                for (int j = 1; j <= a0 - 18; ++j) {
+                    const float dx = m.atom_x[i] - m.atom_x[j], dy = m.atom_y[i] - m.atom_y[j],
+                                dz = m.atom_z[i] - m.atom_z[j];
+                    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 2.0f)
+                        want.push_back(nb::fixedcol::format("'Strand ',I2,'    Solution ',I3,'  Clash in Backbone',2X,2I5",
+                                                            {1, 4, i, j}));
+                }
+        }
+    }
+    EXPECT_GT(want.size(), 50u);
+    EXPECT_EQ(dir.lines("listing"), want);
 }
 
 TEST(Assembly, ModelFileNames) {
@@ -194,47 +238,6 @@ TEST(Assembly, FiveStructuresAskedWithThreeKeptPathsWriteThreeFiles) {
             ASSERT_EQ(st.t.atoms.atom_residue_number[i], b);
 }
 
-TEST(Assembly, ListingOfAStructureClashLinesBeforeTheTablesAndTheStandardFormRow) {
-    // Levels 2 and 3 stacked on level 1 without rise or twist: the backbone of base 3 runs
-    // through that of base 1.
-    Structures st(duplex_deck({"GCAT", "ATGC"}, 1, 0, {{3.38, 36.0}, {0.0, 0.0}, {0.0, 0.0}}));
-    st.standard(1);
-    // A searched third base, all its torsions 0.
-    st.searched(3, 1, 1, 7.25f, st.point(1, 1), 1, st.entry(0, 0, 0, 0, 0));
-    st.rank();
-    st.loop();
-    const std::vector<std::string> l = st.listing();
-    std::size_t k = 0;
-    while (k < l.size() && !l[k].starts_with("Strand  1 total")) ++k;
-    ASSERT_LT(k, l.size());
-    // The empty line of the loop head, then strand 1's clash lines, then "Structure   1".
-    std::size_t structure = k;
-    while (structure < l.size() && !l[structure].starts_with("Structure ")) ++structure;
-    ASSERT_LT(structure, l.size());
-    int clashes = 0;
-    for (std::size_t i = k; i < structure; ++i)
-        if (l[i].find("Clash in Backbone") != std::string::npos) {
-            ++clashes;
-            EXPECT_EQ(col(l[i], 1, 25), "Strand  1    Solution   1");
-        }
-    EXPECT_GT(clashes, 0);
-    EXPECT_EQ(l[structure], "Structure   1");
-    EXPECT_EQ(l[structure + 1], "Strand  1    Solution   1    Score     7.25");
-    EXPECT_EQ(l[structure + 2], "    (chi) (v1)  (v2)  (eps)  zeta alpha beta (gam)");
-    EXPECT_EQ(l[structure + 3], "  1 322.5 144.5  84.4  41.6 264.9 313.2 214.0 279.1      0.00    1");
-    EXPECT_EQ(l[structure + 5], "  3   0.0   0.0   0.0   0.0   0.0   0.0   0.0   0.0      7.25    1");
-    EXPECT_EQ(l[structure + 6], "  4 322.5 144.5" + std::string(39, ' ') + "   0.00    1");
-    // Strand 2's clash lines come before its own table.
-    std::size_t k2 = structure + 7;
-    while (k2 < l.size() && l[k2].find("Clash in Backbone") != std::string::npos) {
-        EXPECT_EQ(col(l[k2], 1, 25), "Strand  2    Solution   1");
-        ++k2;
-    }
-    EXPECT_GT(k2, structure + 7);
-    ASSERT_LT(k2, l.size());
-    EXPECT_EQ(l[k2], "Strand  2    Solution   1    Score     0.00");
-}
-
 TEST(Assembly, SingleBaseStrandsCannotBeAssembled) {
     Structures st(duplex_deck({"GCA", "TGC"}, 1));
     st.standard(1);
@@ -282,13 +285,239 @@ struct Model {
     }
 };
 
+// Checks a written duplex model against an independent reader: chains, residue names and
+// numbers, terminal hydrogens, the phosphates, the template bonds, and the torsion table that
+// the listing gives for structure k, measured over the link's atoms. `standard` names the bases
+// of B form. Returns the listed torsions by base.
+std::map<int, std::vector<double>> check_model(const Model& md, const std::vector<std::string>& listing, int k,
+                                               const std::vector<std::string>& seq,
+                                               const std::function<bool(int)>& standard) {
+    const int n1 = static_cast<int>(seq[0].size()), n2 = static_cast<int>(seq[1].size()), total = n1 + n2;
+    const auto chain_of = [&](int n) { return std::string(n <= n1 ? "A" : "B"); };
+    const auto is_first = [&](int n) { return n == 1 || n == n1 + 1; };
+    const auto is_last = [&](int n) { return n == n1 || n == total; };
+    const auto code_of = [&](int n) { return n <= n1 ? seq[0][static_cast<std::size_t>(n - 1)] : seq[1][static_cast<std::size_t>(n - n1 - 1)]; };
+
+    std::set<std::string> residues;
+    for (const Atom& a : md.atoms) residues.insert(a.chain + std::to_string(a.number) + a.residue);
+    std::set<std::string> want;
+    for (int n = 1; n <= total; ++n)
+        want.insert(chain_of(n) + std::to_string(n) + "D" + code_of(n) + (is_first(n) ? "5" : is_last(n) ? "3" : ""));
+    EXPECT_EQ(residues, want);
+    for (int n = 1; n <= total; ++n) {
+        if (is_first(n)) {
+            EXPECT_NE(md.at(chain_of(n), n, "H5T"), nullptr) << n;
+            EXPECT_EQ(md.at(chain_of(n), n, "P"), nullptr) << n;
+        } else {
+            // The phosphate stands with the nucleotide that follows it.
+            EXPECT_NE(md.at(chain_of(n), n, "P"), nullptr) << n;
+            EXPECT_NE(md.at(chain_of(n), n, "OB"), nullptr) << n;
+        }
+        if (is_last(n)) {
+            EXPECT_NE(md.at(chain_of(n), n, "H3T"), nullptr) << n;
+        }
+    }
+
+    // Template bonds within 0.005 A; the terminal hydroxyls at 0.96.
+    int checked = 0;
+    for (int n = 1; n <= total; ++n) {
+        const std::string c = chain_of(n);
+        for (const Bond& bd : is_first(n) ? first_bonds : template_bonds) {
+            if (bd.next && is_last(n)) continue;
+            if (std::string(bd.a) == "P" && is_first(n)) continue;
+            const Atom* a = md.at(c, n, bd.a);
+            const Atom* b = md.at(c, n + bd.next, bd.b);
+            if (!a || !b) {
+                ADD_FAILURE() << c << n << " lacks " << bd.a << " or " << bd.b;
+                continue;
+            }
+            EXPECT_NEAR(distance(*a, *b), bd.length, 0.005) << c << n << " " << bd.a << "-" << bd.b;
+            ++checked;
+        }
+        if (is_first(n)) {
+            EXPECT_NEAR(distance(*md.at(c, n, "H5T"), *md.at(c, n, "O5'")), 0.96, 0.005);
+        }
+        if (is_last(n)) {
+            EXPECT_NEAR(distance(*md.at(c, n, "H3T"), *md.at(c, n, "O3'")), 0.96, 0.005);
+        }
+    }
+    EXPECT_GT(checked, total * 15);
+
+    // The torsion table of structure k in the listing.
+    std::map<int, std::vector<double>> table;
+    char head[16];
+    std::snprintf(head, sizeof head, "Structure %3d", k);
+    std::size_t from = 0;
+    while (from < listing.size() && listing[from] != head) ++from;
+    EXPECT_LT(from, listing.size()) << head;
+    for (std::size_t i = from + 1; i < listing.size() && !listing[i].starts_with("Structure "); ++i) {
+        const std::string& l = listing[i];
+        if (l.size() != 66) continue;
+        const int b = std::stoi(col(l, 1, 3));
+        std::vector<double> v;
+        for (int q = 0; q < 8; ++q) {
+            const std::string field = col(l, 4 + 6 * q, 9 + 6 * q);
+            if (field.find_first_not_of(' ') == std::string::npos) break;
+            v.push_back(std::stod(field));
+        }
+        table[b] = v;
+    }
+    EXPECT_EQ(static_cast<int>(table.size()), total);
+    const double b_form[8] = {322.5, 144.5, 84.4, 41.6, 264.9, 313.2, 214.0, 279.1};
+    for (int n = 1; n <= total; ++n) {
+        const std::string c = chain_of(n);
+        const bool purine = std::string("AGIpag").find(code_of(n)) != std::string::npos;
+        const Atom* glyco = md.at(c, n, purine ? "N9" : "N1");
+        const Atom* ring = md.at(c, n, purine ? "C8" : "C6");
+        if (!glyco || !ring) {
+            ADD_FAILURE() << n;
+            continue;
+        }
+        const Atom &c1 = *md.at(c, n, "C1'"), &c2 = *md.at(c, n, "C2'"), &c3 = *md.at(c, n, "C3'"),
+                   &o3 = *md.at(c, n, "O3'");
+        std::vector<double> measured = {torsion(c2, c1, *glyco, *ring), torsion(c3, c2, c1, *glyco)};
+        if (!is_last(n)) {
+            const Atom &p = *md.at(c, n + 1, "P"), &o5 = *md.at(c, n + 1, "O5'"), &c5 = *md.at(c, n + 1, "C5'"),
+                       &c4 = *md.at(c, n + 1, "C4'"), &o1 = *md.at(c, n + 1, "O1'");
+            measured.push_back(torsion(o3, c3, c2, c1));
+            measured.push_back(torsion(p, o3, c3, c2));
+            measured.push_back(torsion(o5, p, o3, c3));
+            measured.push_back(torsion(c5, o5, p, o3));
+            measured.push_back(torsion(c4, c5, o5, p));
+            measured.push_back(torsion(o1, c4, c5, o5));
+        }
+        const std::vector<double>& listed = table[n];
+        if (listed.size() != measured.size()) {
+            ADD_FAILURE() << "base " << n << " lists " << listed.size() << " torsions";
+            continue;
+        }
+        for (std::size_t q = 0; q < measured.size(); ++q) {
+            EXPECT_NEAR(angle_difference(measured[q], listed[q]), 0.0, 0.5) << "base " << n << " torsion " << q;
+            if (standard(n)) {
+                EXPECT_NEAR(listed[q], b_form[q], 0.05) << "base " << n << " torsion " << q;
+            }
+        }
+    }
+    return table;
+}
+
+// Model rows of the assembly order, by the block layouts, as (residue number, atom name) of
+// the written model: the next sugar's 5' part and the phosphate go with the next nucleotide.
+struct BlockRow {
+    int number = 0;
+    std::string name;
+    int block = 0;  // the link block, counted over the strands
+};
+std::vector<BlockRow> assembly_rows(int fixed, const std::vector<int>& strand_bases) {
+    std::vector<BlockRow> rows(static_cast<std::size_t>(fixed) + 1);
+    const std::vector<std::string> own = {"C1'", "C2'", "C3'", "O3'", "H1'", "H2'1", "H2'2", "H3'"};
+    const std::vector<std::string> own5 = {"O1'", "C4'", "C5'", "O5'", "H4'", "H5'1", "H5'2"};
+    const std::vector<std::string> next = {"P", "OA", "OB", "H4'", "H5'2", "H5'1", "O1'", "C4'", "C5'", "O5'"};
+    int b = 0;
+    for (int count : strand_bases)
+        for (int k = 1; k <= count; ++k) {
+            ++b;
+            if (k == 1) rows.push_back({b, "H5T", b});
+            for (const auto& a : own) rows.push_back({b, a, b});
+            if (k == count) {
+                rows.push_back({b, "H3T", b});
+                continue;
+            }
+            if (k == 1)
+                for (const auto& a : own5) rows.push_back({b, a, b});
+            for (const auto& a : next) rows.push_back({b + 1, a, b});
+        }
+    return rows;
+}
+
+// The clash lines of structure k mapped to the model's atoms by the block layouts: every one a
+// pair closer than 2.0 A, and every pair of backbone rows of the same strand in blocks two or
+// more apart closer than 2.0 A among them. Strand 1 has n1 bases.
+int check_clash_lines(const Model& md, const std::vector<std::string>& listing, int k, int n1) {
+    int fixed = 0;
+    for (const Atom& a : md.atoms)
+        if (a.name.find('\'') == std::string::npos && a.name != "P" && a.name != "OA" && a.name != "OB" &&
+            a.name != "H5T" && a.name != "H3T")
+            ++fixed;
+    int total = 0;
+    for (const Atom& a : md.atoms) total = std::max(total, a.number);
+    const auto rows = assembly_rows(fixed, {n1, total - n1});
+    std::set<std::pair<int, int>> reported;
+    for (const std::string& l : listing)
+        if (l.find("Clash in Backbone") != std::string::npos && std::stoi(col(l, 23, 25)) == k)
+            reported.insert({std::stoi(col(l, 47, 51)), std::stoi(col(l, 52, 56))});
+    const auto atom_of = [&](std::size_t i) {
+        return md.at(rows[i].number <= n1 ? "A" : "B", rows[i].number, rows[i].name);
+    };
+    for (const auto& [i, j] : reported) {
+        EXPECT_LT(static_cast<std::size_t>(i), rows.size());
+        if (static_cast<std::size_t>(i) >= rows.size()) return 0;
+        EXPECT_LT(distance(*atom_of(static_cast<std::size_t>(i)), *atom_of(static_cast<std::size_t>(j))), 2.002);
+    }
+    for (std::size_t i = static_cast<std::size_t>(fixed) + 1; i < rows.size(); ++i)
+        for (std::size_t j = static_cast<std::size_t>(fixed) + 1; j < i; ++j) {
+            if ((rows[i].block <= n1) != (rows[j].block <= n1) || rows[i].block < rows[j].block + 2) continue;
+            if (distance(*atom_of(i), *atom_of(j)) < 1.998) {
+                EXPECT_TRUE(reported.count({static_cast<int>(i), static_cast<int>(j)})) << i << " " << j;
+            }
+        }
+    return static_cast<int>(reported.size());
+}
+
+TEST(Assembly, ListingOfAStructureClashLinesBeforeTheTablesAndTheStandardFormRow) {
+    // Levels 2 and 3 stacked on level 1 without rise or twist: the backbone of base 3 runs
+    // through that of base 1.
+    Structures st(duplex_deck({"GCAT", "ATGC"}, 1, 0, {{3.38, 36.0}, {0.0, 0.0}, {0.0, 0.0}}));
+    st.standard(1);
+    // A searched third base, all its torsions 0.
+    st.searched(3, 1, 1, 7.25f, st.point(1, 1), 1, st.entry(0, 0, 0, 0, 0));
+    st.rank();
+    st.loop();
+    const std::vector<std::string> l = st.listing();
+    std::size_t k = 0;
+    while (k < l.size() && !l[k].starts_with("Strand  1 total")) ++k;
+    ASSERT_LT(k, l.size());
+    // The empty line of the loop head, then strand 1's clash lines, then "Structure   1".
+    std::size_t structure = k;
+    while (structure < l.size() && !l[structure].starts_with("Structure ")) ++structure;
+    ASSERT_LT(structure, l.size());
+    int clashes = 0;
+    for (std::size_t i = k; i < structure; ++i)
+        if (l[i].find("Clash in Backbone") != std::string::npos) {
+            ++clashes;
+            EXPECT_EQ(col(l[i], 1, 25), "Strand  1    Solution   1");
+        }
+    EXPECT_GT(clashes, 0);
+    EXPECT_EQ(l[structure], "Structure   1");
+    EXPECT_EQ(l[structure + 1], "Strand  1    Solution   1    Score     7.25");
+    EXPECT_EQ(l[structure + 2], "    (chi) (v1)  (v2)  (eps)  zeta alpha beta (gam)");
+    EXPECT_EQ(l[structure + 3], "  1 322.5 144.5  84.4  41.6 264.9 313.2 214.0 279.1      0.00    1");
+    EXPECT_EQ(l[structure + 5], "  3   0.0   0.0   0.0   0.0   0.0   0.0   0.0   0.0      7.25    1");
+    EXPECT_EQ(l[structure + 6], "  4 322.5 144.5" + std::string(39, ' ') + "   0.00    1");
+    // Strand 2's clash lines come before its own table.
+    std::size_t k2 = structure + 7;
+    while (k2 < l.size() && l[k2].find("Clash in Backbone") != std::string::npos) {
+        EXPECT_EQ(col(l[k2], 1, 25), "Strand  2    Solution   1");
+        ++k2;
+    }
+    EXPECT_GT(k2, structure + 7);
+    ASSERT_LT(k2, l.size());
+    EXPECT_EQ(l[k2], "Strand  2    Solution   1    Score     0.00");
+    // The clash lines name the rows of the pairs that are close in the written model.
+    if (!gemmi_or_skip()) GTEST_SKIP() << "gemmi not installed for /usr/bin/python3";
+    Model md{read_with_gemmi(st.dir, "data001.pdb"), {}};
+    md.ix = index_atoms(md.atoms);
+    EXPECT_EQ(check_clash_lines(md, l, 1, 4), clashes + static_cast<int>(k2 - structure - 7));
+}
+
 TEST(Assembly, WrittenDuplexReadBackByGemmi) {
     if (!gemmi_or_skip()) GTEST_SKIP() << "gemmi not installed for /usr/bin/python3";
     const std::vector<std::string> seq = {"GCATGACTAGCT", "AGCTAGTCATGC"};
     Structures st(duplex_deck(seq, 3));
     three_paths(st);  // bases 1-3 and 13-15 searched; the others standard B form
+    const auto standard = [](int b) { return (b > 3 && b < 13) || b > 15; };
     for (int b = 1; b <= 24; ++b)
-        if ((b > 3 && b < 13) || b > 15) {
+        if (standard(b)) {
             st.s.bases.base_backbone_form[b] = 1;
             st.s.solutions.solution_count[b] = 1;
             st.s.solutions.solution_previous(b, 1) = b == 4 || b == 16 ? 2 : 1;
@@ -300,112 +529,49 @@ TEST(Assembly, WrittenDuplexReadBackByGemmi) {
     ASSERT_TRUE(st.dir.exists("data001.pdb"));
     Model md{read_with_gemmi(st.dir, "data001.pdb"), {}};
     md.ix = index_atoms(md.atoms);
+    check_model(md, listing, 1, seq, standard);
+    // The assembly order of the blocks matches the written model atom for atom.
+    const auto rows = assembly_rows(st.t.cases.fixed_atom_count, {12, 12});
+    EXPECT_EQ(static_cast<int>(rows.size()) - 1, static_cast<int>(md.atoms.size()));
+    for (std::size_t i = static_cast<std::size_t>(st.t.cases.fixed_atom_count) + 1; i < rows.size(); ++i)
+        EXPECT_NE(md.at(rows[i].number <= 12 ? "A" : "B", rows[i].number, rows[i].name), nullptr) << i;
+    for (const std::string& l : listing) EXPECT_EQ(l.find("Clash in Backbone"), std::string::npos) << l;
+}
 
-    // Chains, residue names and numbers, terminal hydrogens.
-    std::set<std::string> residues;
-    for (const Atom& a : md.atoms) residues.insert(a.chain + std::to_string(a.number) + a.residue);
-    std::set<std::string> want;
-    for (int s = 0; s < 2; ++s)
-        for (int k = 0; k < 12; ++k) {
-            const char chain = s == 0 ? 'A' : 'B';
-            const int number = 12 * s + k + 1;
-            want.insert(std::string(1, chain) + std::to_string(number) + "D" + seq[s][k] +
-                        (k == 0 ? "5" : k == 11 ? "3" : ""));
+// The search example end to end, once the search builds its solutions: every written model read
+// back, its clash lines against the pairs of the model.
+TEST(Assembly, SearchExampleBuildsCompleteModels) {
+    if (!gemmi_or_skip()) GTEST_SKIP() << "gemmi not installed for /usr/bin/python3";
+    nbtest::TempFolder dir;
+    const std::filesystem::path example = std::filesystem::path(NB_SOURCE_DIR) / "examples" / "search";
+    std::ifstream deck(example / "data.in");
+    std::stringstream text;
+    text << deck.rdbuf();
+    dir.write("data.in", text.str());
+    const std::string make = std::string("cd '") + dir.path().string() + "' && '" NB_BINARY_DIR "/make_library' bdnlib 18 18 18 18 18 20 >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const nbtest::RunResult r = nbtest::run_program(dir.path());
+    if (r.status != 0 && r.err.find("stage not built yet") != std::string::npos) GTEST_SKIP() << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> listing = dir.lines("data.add");
+    const std::vector<std::string> seq = {"GCATGACTAGCT", "AGCTAGTCATGC"};
+    int files = 0;
+    for (int k = 1; k <= 2; ++k) {
+        const std::string name = "data00" + std::to_string(k) + ".pdb";
+        if (!dir.exists(name)) break;
+        ++files;
+        Model md{read_with_gemmi(dir, name), {}};
+        md.ix = index_atoms(md.atoms);
+        check_model(md, listing, k, seq, [](int) { return false; });
+        // Closure bonds of the sugars a link reaches.
+        for (int n = 2; n <= 24; ++n) {
+            if (n == 13) continue;
+            const std::string c = n <= 12 ? "A" : "B";
+            EXPECT_NEAR(distance(*md.at(c, n, "C1'"), *md.at(c, n, "O1'")), 1.42, 0.25) << n;
         }
-    EXPECT_EQ(residues, want);
-    for (int n : {1, 13}) EXPECT_NE(md.at(n == 1 ? "A" : "B", n, "H5T"), nullptr);
-    for (int n : {12, 24}) EXPECT_NE(md.at(n == 12 ? "A" : "B", n, "H3T"), nullptr);
-    // The phosphate stands with the nucleotide that follows it.
-    EXPECT_EQ(md.at("A", 1, "P"), nullptr);
-    EXPECT_NE(md.at("A", 2, "P"), nullptr);
-    EXPECT_NE(md.at("B", 24, "OB"), nullptr);
-
-    // Template bonds within 0.005 A; the terminal hydroxyls at 0.96.
-    int checked = 0;
-    for (int n = 1; n <= 24; ++n) {
-        const std::string c = n <= 12 ? "A" : "B";
-        const bool last = n == 12 || n == 24;
-        const bool first = n == 1 || n == 13;
-        for (const Bond& bd : first ? first_bonds : template_bonds) {
-            const Atom* a = md.at(c, n, bd.a);
-            const Atom* b = md.at(c, n + bd.next, bd.b);
-            if (bd.next && last) continue;
-            if (std::string(bd.a) == "P" && (n == 1 || n == 13)) continue;
-            ASSERT_NE(a, nullptr) << n << bd.a;
-            ASSERT_NE(b, nullptr) << n << bd.b;
-            EXPECT_NEAR(distance(*a, *b), bd.length, 0.005) << c << n << " " << bd.a << "-" << bd.b;
-            ++checked;
-        }
+        check_clash_lines(md, listing, k, 12);
     }
-    EXPECT_NEAR(distance(*md.at("A", 1, "H5T"), *md.at("A", 1, "O5'")), 0.96, 0.005);
-    EXPECT_NEAR(distance(*md.at("B", 24, "H3T"), *md.at("B", 24, "O3'")), 0.96, 0.005);
-    EXPECT_GT(checked, 24 * 15);
-
-    // The torsion table of the listing, measured on the model over the link's atoms.
-    std::map<int, std::vector<double>> table;
-    std::size_t from = 0;
-    while (from < listing.size() && listing[from] != "Structure   1") ++from;
-    for (std::size_t i = from; i < listing.size(); ++i) {
-        const std::string& l = listing[i];
-        if (l.size() != 66) continue;
-        const int b = std::stoi(col(l, 1, 3));
-        std::vector<double> v;
-        for (int k = 0; k < 8; ++k) {
-            const std::string field = col(l, 4 + 6 * k, 9 + 6 * k);
-            if (field.find_first_not_of(' ') == std::string::npos) break;
-            v.push_back(std::stod(field));
-        }
-        table[b] = v;
-    }
-    ASSERT_EQ(table.size(), 24u);
-    const double b_form[8] = {322.5, 144.5, 84.4, 41.6, 264.9, 313.2, 214.0, 279.1};
-    for (int n = 1; n <= 24; ++n) {
-        const std::string c = n <= 12 ? "A" : "B";
-        const char code = n <= 12 ? seq[0][static_cast<std::size_t>(n - 1)] : seq[1][static_cast<std::size_t>(n - 13)];
-        const bool purine = code == 'A' || code == 'G';
-        const Atom* glyco = md.at(c, n, purine ? "N9" : "N1");
-        const Atom* ring = md.at(c, n, purine ? "C8" : "C6");
-        ASSERT_NE(glyco, nullptr);
-        ASSERT_NE(ring, nullptr);
-        const Atom &c1 = *md.at(c, n, "C1'"), &c2 = *md.at(c, n, "C2'"), &c3 = *md.at(c, n, "C3'"),
-                   &o3 = *md.at(c, n, "O3'");
-        std::vector<double> measured = {torsion(c2, c1, *glyco, *ring), torsion(c3, c2, c1, *glyco)};
-        const bool last = n == 12 || n == 24;
-        if (!last) {
-            const Atom &p = *md.at(c, n + 1, "P"), &o5 = *md.at(c, n + 1, "O5'"), &c5 = *md.at(c, n + 1, "C5'"),
-                       &c4 = *md.at(c, n + 1, "C4'"), &o1 = *md.at(c, n + 1, "O1'");
-            measured.push_back(torsion(o3, c3, c2, c1));
-            measured.push_back(torsion(p, o3, c3, c2));
-            measured.push_back(torsion(o5, p, o3, c3));
-            measured.push_back(torsion(c5, o5, p, o3));
-            measured.push_back(torsion(c4, c5, o5, p));
-            measured.push_back(torsion(o1, c4, c5, o5));
-        }
-        const std::vector<double>& listed = table[n];
-        ASSERT_EQ(listed.size(), measured.size()) << n;
-        for (std::size_t k = 0; k < measured.size(); ++k) {
-            EXPECT_NEAR(angle_difference(measured[k], listed[k]), 0.0, 0.5) << "base " << n << " torsion " << k;
-            const bool standard = (n > 3 && n < 13) || n > 15;
-            if (standard) {
-                EXPECT_NEAR(listed[k], b_form[k], 0.05) << "base " << n << " torsion " << k;
-            }
-        }
-    }
-
-    // Every same-strand heavy-atom pair closer than 2.0 A that is not bonded or an angle apart
-    // is a reported clash. The B-form part of the duplex has none, and none is listed for it.
-    int close = 0;
-    for (const Atom& a : md.atoms)
-        for (const Atom& b : md.atoms) {
-            if (a.serial >= b.serial || a.chain != b.chain || a.name[0] == 'H' || b.name[0] == 'H') continue;
-            if (std::abs(a.number - b.number) < 2) continue;
-            if (distance(a, b) < 2.0) ++close;
-        }
-    int reported = 0;
-    for (const std::string& l : listing)
-        if (l.find("Clash in Backbone") != std::string::npos) ++reported;
-    EXPECT_EQ(close, 0);
-    EXPECT_EQ(reported, 0);
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
