@@ -23,14 +23,12 @@ struct SearchState {
     RepconTable repcon;
     SearchTolerances tolerances;
     PresetState presets;
-<<<<<<< HEAD
     // The reading of solution files of earlier runs, and the files the bases were read from.
     SolutionReadingState solution_reading;
     // The solution files edited last, as written.
     SolutionEditCache solution_edit_cache;
-=======
+    // End atoms of the library entries, for the reach trials of the link search.
     LinkReachIndex reach_index;
->>>>>>> index
 
     // Clash distance of the base being searched (2.0 at the start of every base, lowered by the
     // widening), and the result of the clash tests of the trial in hand.
