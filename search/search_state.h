@@ -4,6 +4,7 @@
 #include "search/presets.h"
 #include "search/records.h"
 #include "search/tolerances.h"
+#include "search/walk_state.h"
 
 namespace nb::search {
 
@@ -18,6 +19,7 @@ struct SearchState {
     RepconTable repcon;
     SearchTolerances tolerances;
     PresetState presets;
+    WalkState walk;
 
     // Clash distance of the base being searched (2.0 at the start of every base, lowered by the
     // widening), and the result of the clash tests of the trial in hand.
