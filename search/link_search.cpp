@@ -52,6 +52,16 @@ inline bool third_of_a_turn(float t) {
 
 }  // namespace
 
+// Sub-step 3.2.1 of a trial: end atom of entry e on the sugar (p, v) of b-1, in rows 1 to 7.
+void reach_trial(Walk& k, int b, int e, int p) {
+    ZMatrix& z = k.t.zmat;
+    const TorsionGrid& g = k.s.grid;
+    GTLIB7(z, k.s.library, e, k.w.v2_base_value);
+    k.frame_and_c1(b - 1);
+    GT56TB(z, g, p, g.chi_grid_size, g.v1_grid_size);
+    COORD(z, 5, 7);
+}
+
 int FNDNRP(Walk& k, int b, int m, int p, int v, int e) {
     const int base = b - 2;
     if (k.form(base) == 1 || k.form(base) == 4) return 0;
@@ -100,14 +110,24 @@ void try_link_trial(Walk& k, int b, int e, int position) {
     w.link_entry = e;
     w.link_point = p;
 
-    // Reach: the end atom of entry e on the sugar (p, v) of b-1 against the C1' of b.
-    GTLIB7(z, s.library, e, w.v2_base_value);
-    GTBSAT(z, t, s.presets, b - 1);
-    MKC1A4(z, t.atoms, k.c1_row(b - 1));
-    GT56TB(z, g, p, g.chi_grid_size, g.v1_grid_size);
-    COORD(z, 5, 7);
+    // Reach: the end atom of entry e on the sugar (p, v) of b-1 against the C1' of b. With the
+    // rows of the grid point kept, only the end atom is built; a trial that reaches is then set
+    // up in full, as every trial of the scan is.
     int ok = 0;
+    if (w.reach_rows_ready) {
+        GTLIB7(z, s.library, e, w.v2_base_value);
+        const auto& kept = w.reach_rows[static_cast<std::size_t>(position)];
+        z.zmat_xyz[4] = kept[0];
+        z.zmat_xyz[5] = kept[1];
+        z.zmat_xyz[6] = kept[2];
+        COORD(z, 7, 7);
+        BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
+        w.last_trial_reached = ok == 1;
+        if (!ok) return;
+    }
+    reach_trial(k, b, e, p);
     BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
+    w.last_trial_reached = ok == 1;
     if (!ok) return;
 
     // The whole link, kept in rows 22 to 39, against the bases and itself.
@@ -126,8 +146,7 @@ void try_link_trial(Walk& k, int b, int e, int position) {
     const int first = sl.sugar_block_first(p, v), last = sl.sugar_block_last(p, v);
     if (b >= w.strand_first_base + 2) {
         // Against the link of b-2 that each sugar of the cell continues.
-        GTBSAT(z, t, s.presets, b - 2);
-        MKC1A4(z, t.atoms, k.c1_row(b - 2));
+        k.frame_and_c1(b - 2);
         const int remembered = s.clash_flag;
         w.clear_count = 0;
         const bool first_link = b == w.strand_first_base + 2;
@@ -234,6 +253,23 @@ void try_link_trial(Walk& k, int b, int e, int position) {
     cl.candidate_sugar_score[cc] = sl.sugar_score[ch];
 }
 
+// Rows 4 to 6 of the link of b-1 for every grid point of v2 index v: they do not depend on the
+// library entry. Kept only where the frame of b-1 is the same whatever the call before.
+void keep_reach_rows(Walk& k, int b, int v, int points) {
+    WalkState& w = k.w;
+    w.reach_rows_ready = false;
+    if (w.literal_reference || !k.frame_whole(b - 1)) return;
+    ZMatrix& z = k.t.zmat;
+    const TorsionGrid& g = k.s.grid;
+    for (int i = 1; i <= points; ++i) {
+        k.frame_and_c1(b - 1);
+        GT56TB(z, g, k.s.sugars.v2_point_list(i, v), g.chi_grid_size, g.v1_grid_size);
+        COORD(z, 5, 6);
+        w.reach_rows[static_cast<std::size_t>(i)] = {z.zmat_xyz[4], z.zmat_xyz[5], z.zmat_xyz[6]};
+    }
+    w.reach_rows_ready = true;
+}
+
 bool link_search(Walk& k, int b) {
     Tables& t = k.t;
     SearchState& s = k.s;
@@ -250,20 +286,35 @@ bool link_search(Walk& k, int b) {
     while (true) {
         cl.candidate_count = 0;
         s.tracts.repeat_candidate_count = 0;
+        int last_v = 0;
+        w.last_trial_reached = false;
         for (int v = 1; v <= g.v2_grid_size; ++v) {
             const int points = sl.v2_point_count[static_cast<std::size_t>(v)];
             if (points == 0) continue;
             w.link_v2_index = v;
             w.v2_base_value = static_cast<float>((v - 1) * g.torsion_step[7]) - 180.0f;
-            if (w.use_reach_index) {
-                // The reach index proposes the (entry, position) trials of v in this same order;
-                // it stands in for the scan below only where the frames of b-1 and b-2 are whole.
+            keep_reach_rows(k, b, v, points);
+            if (w.use_reach_index && k.frame_whole(b - 1) && k.frame_whole(b - 2)) {
+                // The reach index proposes a superset of the (entry, position) trials of v that
+                // reach, in this same order; it stands in for the scan below only where the
+                // frames of b-1 and b-2 do not depend on the call before.
                 stage_not_built("reach index of the link search", k.f.deck.name());
+            } else {
+                for (int e = 1; e <= entries; ++e)
+                    for (int i = 1; i <= points; ++i) try_link_trial(k, b, e, i);
             }
-            for (int e = 1; e <= entries; ++e)
-                for (int i = 1; i <= points; ++i) try_link_trial(k, b, e, i);
+            last_v = v;
             k.console(fixedcol::format(progress, {v, cl.candidate_count}));
         }
+        // The scan's last trial leaves its rows and frame behind, reached or not.
+        if (last_v != 0 && !w.last_trial_reached) {
+            w.v2_base_value = static_cast<float>((last_v - 1) * g.torsion_step[7]) - 180.0f;
+            const int points = sl.v2_point_count[static_cast<std::size_t>(last_v)];
+            reach_trial(k, b, entries, sl.v2_point_list(points, last_v));
+            int ok = 0;
+            BCKTST(t.zmat, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
+        }
+        w.reach_rows_ready = false;
         const SearchTolerances& tol = s.tolerances;
         k.listing(fixedcol::format(pass, {b - 1, cl.candidate_count, tol.backbone_bond_tolerance,
                                           tol.backbone_angle_tolerance, tol.backbone_score_limit, s.clash_distance}));

@@ -48,11 +48,6 @@ void new_sugar_entry(int count, int base) {
 
 }  // namespace
 
-void Walk::frame_and_c1(int k) {
-    GTBSAT(t.zmat, t, s.presets, k);
-    MKC1A4(t.zmat, t.atoms, c1_row(k));
-}
-
 void link_torsions_of_candidate(Walk& k, int base, int candidate) {
     ZMatrix& z = k.t.zmat;
     const int form = k.form(base);
@@ -71,7 +66,7 @@ void place_c1(Walk& k, int b) {
     ZMatrix& z = t.zmat;
     const int row = k.c1_row(b);
     if (row > atom_capacity) capacity_exceeded("AtomTable rows", atom_capacity);
-    GTBSAT(z, t, k.s.presets, b);
+    k.frame(b);
     GTANG4(z, t.strands, k.s.bases, b);
     COORD(z, 4, 4);
     const Vec3& c1 = xyz(z, 4);

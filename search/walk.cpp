@@ -2,13 +2,17 @@
 // step (its console line, the widening or the end of the run, the sugar solution file).
 #include "search/walk.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "search/library.h"
+#include "search/presets.h"
 #include "search/solution_files.h"
 #include "search/tolerances.h"
 #include "toolkit/error.h"
 #include "toolkit/fixedcol.h"
+#include "toolkit/geometry.h"
 #include "toolkit/templates.h"
 
 namespace nb::search {
@@ -49,6 +53,9 @@ void size_scratch(WalkState& w) {
     w.slot.assign(solution_capacity + 1, 0);
     w.locked.assign(solution_capacity + 1, 0);
     w.best_score.assign(solution_capacity + 1, 0.0f);
+    w.frame_known.assign(search_base_capacity + 1, 0);
+    w.frame_rows.assign(search_base_capacity + 1, {});
+    w.reach_rows.assign(sugar_grid_capacity + 1, {});
 }
 
 void reset_base(Walk& k, int b) {
@@ -148,11 +155,48 @@ bool walk_step(Walk& k, int b) {
 
 }  // namespace
 
+bool Walk::frame_whole(int k) {
+    if (k < 1 || k > search_base_capacity) return false;
+    const std::size_t kk = static_cast<std::size_t>(k);
+    if (w.frame_known[kk] == 0) {
+        // Whether every frame atom is found: then the rows do not depend on the previous call.
+        const std::array<Vec3, 4> kept = {t.zmat.zmat_xyz[0], t.zmat.zmat_xyz[1], t.zmat.zmat_xyz[2], t.zmat.zmat_xyz[3]};
+        PresetState one = s.presets, two = s.presets;
+        one.frame_rows = {0, 1, 1, 1};
+        two.frame_rows = {0, 2, 2, 2};
+        GTBSAT(t.zmat, t, one, k);
+        GTBSAT(t.zmat, t, two, k);
+        for (std::size_t r = 0; r < 4; ++r) t.zmat.zmat_xyz[r] = kept[r];
+        w.frame_known[kk] = one.frame_rows == two.frame_rows ? 1 : 2;
+        w.frame_rows[kk] = one.frame_rows;
+    }
+    return w.frame_known[kk] == 1;
+}
+
+void Walk::frame(int k) {
+    if (w.literal_reference || !frame_whole(k)) {
+        GTBSAT(t.zmat, t, s.presets, k);
+        return;
+    }
+    const std::array<int, 4>& rows = w.frame_rows[static_cast<std::size_t>(k)];
+    for (std::size_t r = 1; r <= 3; ++r) {
+        s.presets.frame_rows[r] = rows[r];
+        const std::size_t a = static_cast<std::size_t>(rows[r]);
+        t.zmat.zmat_xyz[r] = {t.atoms.atom_x[a], t.atoms.atom_y[a], t.atoms.atom_z[a]};
+    }
+}
+
+void Walk::frame_and_c1(int k) {
+    frame(k);
+    MKC1A4(t.zmat, t.atoms, c1_row(k));
+}
+
 StageEnd run_walk(Tables& t, SearchState& s, RunFiles& f) {
     WalkState& w = s.walk;
     Walk k{t, s, f, w};
     check_design(k);
     size_scratch(w);
+    std::fill(w.frame_known.begin(), w.frame_known.end(), 0);
 
     t.cases.fixed_atom_count = t.atoms.atom_count;
     BBDATA(t.zmat);

@@ -33,6 +33,12 @@ struct Walk {
     int form(int k) const { return s.bases.base_backbone_form[static_cast<std::size_t>(k)]; }
     bool fixed(int k) const { return s.bases.base_fixed[static_cast<std::size_t>(k)] == 1; }
     int& solution_count(int k) { return s.solutions.solution_count[static_cast<std::size_t>(k)]; }
+    // Rows 1 to 3 take the frame of base k (GTBSAT); a base whose frame atoms are all found
+    // keeps their rows, so later frames are copied without the search by name.
+    void frame(int k);
+    // True when every frame atom of base k is found, so that its frame is the same whatever
+    // the call before.
+    bool frame_whole(int k);
     // Frame and C1' of base k in rows 1 to 4.
     void frame_and_c1(int k);
     void listing(const std::string& line) { f.listing.write_line(line); }
@@ -55,6 +61,8 @@ bool commit_base(Walk& k, int b);
 // Link search of base b-1 (link_search.cpp); false when it gives up.
 bool link_search(Walk& k, int b);
 void try_link_trial(Walk& k, int b, int entry, int position);
+void reach_trial(Walk& k, int b, int entry, int point);
+void keep_reach_rows(Walk& k, int b, int v, int points);
 int FNDNRP(Walk& k, int b, int m, int p, int v, int e);
 int CHKTRS(Walk& k, int b, int m);
 void repeat_ownership(Walk& k, int b);

@@ -2,6 +2,7 @@
 // of the sugar search, the work values of the link search and of the repeat tracts, and the
 // scratch tables of the per-base steps (allocated once, reused by every base).
 #pragma once
+#include <array>
 #include <vector>
 
 namespace nb::search {
@@ -41,6 +42,19 @@ struct WalkState {
     // The trials of a v2 index come from the reach index instead of the scan of every library
     // entry; the scan stays the reference, and is used wherever a frame atom name is missing.
     bool use_reach_index = false;
+    // Every frame and every trial built in full, without the caches below: the reference that
+    // the fast walk is compared with.
+    bool literal_reference = false;
+
+    // Per base of the data set: 0 not looked at yet, 1 every frame atom found (its rows below),
+    // 2 a frame atom missing (the frame then depends on the call before).
+    std::vector<int> frame_known;
+    std::vector<std::array<int, 4>> frame_rows;
+    // Rows 4, 5 and 6 of the link of b-1 for each grid point of the v2 index in hand.
+    std::vector<std::array<std::array<float, 3>, 3>> reach_rows;
+    bool reach_rows_ready = false;
+    // The last trial of the scan reached the next C1' (its rows are then those of a full trial).
+    bool last_trial_reached = false;
 
     // Scratch of the steps, sized once.
     std::vector<FoundSugar> found_sugars;   // middle-base sugars in the order found
