@@ -96,6 +96,45 @@ int CHKTRS(Walk& k, int b, int m) {
     return count;
 }
 
+int choose_predecessor(Walk& k, int b, int p, int v, int e) {
+    SearchState& s = k.s;
+    WalkState& w = k.w;
+    SugarList& sl = s.sugars;
+    RepeatTractTable& rt = s.tracts;
+    const SolutionTable& st = s.solutions;
+    const float reach_score = s.tolerances.backbone_closure_score;
+    const int first = sl.sugar_block_first(p, v), last = sl.sugar_block_last(p, v);
+    int chosen = first;
+    w.best_rating = -10;
+    w.best_sugar_score = 10000.0f;
+    for (int j = first; j <= last; ++j) {
+        const std::size_t jj = static_cast<std::size_t>(j);
+        if (sl.sugar_clash[jj] == 1) continue;
+        const int m = sl.sugar_previous[jj];
+        if (st.solution_sugar_point(b - 2, m) == p && st.solution_library_entry(b - 2, m) == e &&
+            st.solution_v2_index(b - 2, m) == v) {
+            // A sugar that continues a solution of the same key: the candidate repeats it.
+            check_repeat_candidates(rt.repeat_candidate_count + 1);
+            ++rt.repeat_candidate_count;
+            rt.repeat_candidates[static_cast<std::size_t>(rt.repeat_candidate_count)] = s.candidates.candidate_count + 1;
+            static const fixedcol::Layout line("'Repeat',10X,':',6X,I4,I3,I8,6X,F7.2,I6,F7.2,F7.2,I6");
+            k.listing(fixedcol::format(line, {p, v, e, reach_score + sl.sugar_score[jj], m, reach_score,
+                                              sl.sugar_score[jj], j}));
+            return j;
+        }
+        w.near_flag = FNDNRP(k, b, m, p, v, e);
+        w.third_turn_count = CHKTRS(k, b, m);
+        w.predecessor_rating = 5 * w.near_flag - w.third_turn_count;
+        if (w.predecessor_rating > w.best_rating ||
+            (w.predecessor_rating == w.best_rating && sl.sugar_score[jj] < w.best_sugar_score)) {
+            w.best_rating = w.predecessor_rating;
+            w.best_sugar_score = sl.sugar_score[jj];
+            chosen = j;
+        }
+    }
+    return chosen;
+}
+
 void try_link_trial(Walk& k, int b, int e, int position) {
     Tables& t = k.t;
     SearchState& s = k.s;
@@ -203,39 +242,8 @@ void try_link_trial(Walk& k, int b, int e, int position) {
 
     // The predecessor.
     CandidateList& cl = s.candidates;
-    RepeatTractTable& rt = s.tracts;
     const float reach_score = s.tolerances.backbone_closure_score;
-    int chosen = first;
-    if (b >= w.strand_first_base + 2) {
-        w.best_rating = -10;
-        w.best_sugar_score = 10000.0f;
-        for (int j = first; j <= last; ++j) {
-            const std::size_t jj = static_cast<std::size_t>(j);
-            if (sl.sugar_clash[jj] == 1) continue;
-            const int m = sl.sugar_previous[jj];
-            const SolutionTable& st = s.solutions;
-            if (st.solution_sugar_point(b - 2, m) == p && st.solution_library_entry(b - 2, m) == e &&
-                st.solution_v2_index(b - 2, m) == v) {
-                chosen = j;
-                check_repeat_candidates(rt.repeat_candidate_count + 1);
-                ++rt.repeat_candidate_count;
-                rt.repeat_candidates[static_cast<std::size_t>(rt.repeat_candidate_count)] = cl.candidate_count + 1;
-                static const fixedcol::Layout line("'Repeat',10X,':',6X,I4,I3,I8,6X,F7.2,I6,F7.2,F7.2,I6");
-                k.listing(fixedcol::format(line, {p, v, e, reach_score + sl.sugar_score[jj], m, reach_score,
-                                                  sl.sugar_score[jj], j}));
-                break;
-            }
-            w.near_flag = FNDNRP(k, b, m, p, v, e);
-            w.third_turn_count = CHKTRS(k, b, m);
-            w.predecessor_rating = 5 * w.near_flag - w.third_turn_count;
-            if (w.predecessor_rating > w.best_rating ||
-                (w.predecessor_rating == w.best_rating && sl.sugar_score[jj] < w.best_sugar_score)) {
-                w.best_rating = w.predecessor_rating;
-                w.best_sugar_score = sl.sugar_score[jj];
-                chosen = j;
-            }
-        }
-    }
+    const int chosen = b >= w.strand_first_base + 2 ? choose_predecessor(k, b, p, v, e) : first;
     w.chosen_sugar = chosen;
 
     const int c = cl.candidate_count + 1;

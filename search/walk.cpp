@@ -44,7 +44,9 @@ void check_design(Walk& k) {
     if (k.t.atoms.atom_count + total > atom_capacity) capacity_exceeded("AtomTable rows", atom_capacity, deck);
 }
 
-void size_scratch(WalkState& w) {
+}  // namespace
+
+void size_walk_scratch(WalkState& w) {
     if (!w.renumbered.empty()) return;
     w.found_sugars.reserve(sugar_entry_capacity + 1);
     w.cell_fill.assign(static_cast<std::size_t>(sugar_grid_capacity) * v2_grid_capacity + 2, 0);
@@ -57,6 +59,8 @@ void size_scratch(WalkState& w) {
     w.frame_rows.assign(search_base_capacity + 1, {});
     w.reach_rows.assign(sugar_grid_capacity + 1, {});
 }
+
+namespace {
 
 void reset_base(Walk& k, int b) {
     SearchState& s = k.s;
@@ -195,7 +199,7 @@ StageEnd run_walk(Tables& t, SearchState& s, RunFiles& f) {
     WalkState& w = s.walk;
     Walk k{t, s, f, w};
     check_design(k);
-    size_scratch(w);
+    size_walk_scratch(w);
     std::fill(w.frame_known.begin(), w.frame_known.end(), 0);
 
     t.cases.fixed_atom_count = t.atoms.atom_count;

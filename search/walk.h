@@ -21,6 +21,9 @@ StageEnd run_walk(Tables& t, SearchState& s, RunFiles& f);
 
 // ---- the steps of the base loop, for the walk's own files ----
 
+// The scratch tables of the steps, sized once per run.
+void size_walk_scratch(WalkState& w);
+
 // What every step works on.
 struct Walk {
     Tables& t;
@@ -62,6 +65,9 @@ bool commit_base(Walk& k, int b);
 bool link_search(Walk& k, int b);
 void try_link_trial(Walk& k, int b, int entry, int position);
 void reach_trial(Walk& k, int b, int entry, int point);
+// The sugar of cell (p, v) whose solution of b-2 a new candidate with key (p, v, e) continues;
+// a repeat candidate is listed as such.
+int choose_predecessor(Walk& k, int b, int p, int v, int e);
 void keep_reach_rows(Walk& k, int b, int v, int points);
 int FNDNRP(Walk& k, int b, int m, int p, int v, int e);
 int CHKTRS(Walk& k, int b, int m);
