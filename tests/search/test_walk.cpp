@@ -12,6 +12,7 @@
 #include "search/presets.h"
 #include "search/walk.h"
 #include "search/walk_run.h"
+#include "toolkit/textfile.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/geometry.h"
 
@@ -219,6 +220,7 @@ TEST(Walk, StandardFormBasesFormTractsAndASearchedBaseBetweenThemEndsOne) {
         {"two standard strands", {"4444", "1111"}, 5, "connection file and path ranking"},
         {"the first strand's tract counts", {"4444", "1111"}, 4, "tract gap filling and joining"},
         {"standard bases between searched ones", {"0110", "1111"}, 5, "connection file and path ranking"},
+        {"a standard base closes the open tract", {"0010", "1111"}, 5, "connection file and path ranking"},
     };
     for (const Case& c : cases) {
         const std::string line1 = "tst   2   1   1 100" + fixedcol::int_field(c.min_length, 4);
@@ -252,6 +254,14 @@ TEST(Walk, StandardFormBasesFormTractsAndASearchedBaseBetweenThemEndsOne) {
                 EXPECT_EQ(rt.repeat_tract_start[2], 5);
                 EXPECT_EQ(rt.repeat_tract_end[2], 8);
             }
+        } else if (c.forms[0] == "0010") {
+            // The repeat of base 2 opens tract 1 (bases 1-2); the standard link of base 3 closes it
+            // before the last base, which continues no tract.
+            EXPECT_EQ(rt.repeat_tract_start[1], 1);
+            EXPECT_EQ(rt.repeat_tract_end[1], 2);
+            EXPECT_EQ(rt.tract_active[1], 0);
+            EXPECT_EQ(rt.repeat_tract_start[2], 5);
+            EXPECT_EQ(r.s.solutions.solution_count[2], 1) << "the tract's candidate is committed";
         } else {
             // Base 1 is searched; bases 2 and 3 form a tract; base 4 is searched after them.
             EXPECT_EQ(rt.repeat_tract_start[1], 2);
@@ -277,6 +287,133 @@ TEST(Walk, StandardFormBasesFormTractsAndASearchedBaseBetweenThemEndsOne) {
             EXPECT_GE(previous, 0);
             EXPECT_LE(previous, r.s.solutions.solution_count[1]);
         }
+    }
+}
+
+
+// After a walk along a regular helix every base has the solution of one key; a repeat candidate
+// of base 4 with that key opens a tract at bases 3-4 and extends it towards the 5' end.
+struct Extension {
+    WalkRun r;
+    Walk k;
+    int tract = 0;
+
+    explicit Extension(const std::string& backbone_start)
+        : r(walktest::duplex_deck("GCATG", "CATGC", quick_line1, " 30 30 0.10 10.0" + backbone_start + "  0 1 0 0 0 0",
+                                  {"00000", "11111"}),
+            60),
+          k{r.t, r.s, r.f, r.s.walk} {
+        r.run();
+    }
+    bool regular() const {
+        for (int b = 1; b <= 4; ++b)
+            if (r.s.solutions.solution_count[b] != 1) return false;
+        return true;
+    }
+    void extend(float backbone_bond_start, float backbone_angle_start) {
+        r.f.listing = OutputText::create(r.dir.path(), "extend.add");
+        SearchState& s = r.s;
+        WalkState& w = s.walk;
+        w.strand = 1;
+        w.strand_first_base = 1;
+        w.strand_last_base = 5;
+        s.tracts.tracts_before_strand = 0;
+        CandidateList& cl = s.candidates;
+        cl.candidate_sugar_point[1] = s.solutions.solution_sugar_point(3, 1);
+        cl.candidate_v2_index[1] = s.solutions.solution_v2_index(3, 1);
+        cl.candidate_library_entry[1] = s.solutions.solution_library_entry(3, 1);
+        cl.candidate_previous[1] = 1;
+        cl.candidate_score[1] = 30.0f;
+        s.tracts.repeat_candidate_count = 1;
+        s.tracts.repeat_candidates[1] = 1;
+        s.tracts.repeat_used[1] = 0;
+        s.tolerances.backbone_bond_tolerance_start = backbone_bond_start;
+        s.tolerances.backbone_angle_tolerance_start = backbone_angle_start;
+        tract = s.tracts.repeat_tract_count[1] + 1;
+        open_tracts(k, 5);
+        r.f.listing.close();
+    }
+    std::vector<std::string> lines() const { return r.dir.lines("extend.add"); }
+};
+
+TEST(Walk, ATractExtendsToTheStrandsFirstBaseWithAChainOfRepeatSolutions) {
+    Extension x(" 0.20 20.0");
+    ASSERT_TRUE(x.r.ends_with("connection file and path ranking")) << x.r.end;
+    ASSERT_TRUE(x.regular());
+    x.extend(0.20f, 20.0f);
+    const SolutionTable& so = x.r.s.solutions;
+    const RepeatTractTable& rt = x.r.s.tracts;
+    const int t = x.tract;
+    EXPECT_EQ(rt.repeat_tract_start[t], 1);
+    EXPECT_EQ(rt.repeat_tract_end[t], 4);
+    EXPECT_EQ(rt.tract_solution(4, t), 1);
+    EXPECT_EQ(x.r.s.candidates.candidate_previous[1], 2) << "the candidate continues the appended solution";
+    for (int b = 1; b <= 3; ++b) {
+        EXPECT_EQ(so.solution_count[b], 2) << b;
+        EXPECT_EQ(rt.tract_solution(b, t), 2) << b;
+        EXPECT_EQ(so.solution_library_entry(b, 2), so.solution_library_entry(3, 1)) << b;
+        EXPECT_EQ(so.solution_previous(b, 2), b == 1 ? 0 : 2) << b;
+    }
+    EXPECT_EQ(so.solution_score(1, 2), so.solution_score(2, 2)) << "the first base takes the score of the second";
+    const std::vector<std::string> l = x.lines();
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l[0].substr(0, 18), "New Repeat    2 : ");
+    EXPECT_EQ(l[1].substr(0, 18), "Previous Repeats: ");
+    EXPECT_EQ(col_int(l[1], 19, 3), t);
+    for (int i = 2; i <= 4; ++i) {
+        //  7-14 "New data"; 31-35 "base "; 36-38 the base
+        EXPECT_EQ(l[i].substr(0, 14), "      New data");
+        EXPECT_EQ(l[i].substr(30, 5), "base ");
+        EXPECT_EQ(col_int(l[i], 36, 3), 5 - i);
+        EXPECT_EQ(col_int(l[i], 39, 6), 2);
+    }
+    EXPECT_EQ(l[4].substr(57), "   0.00   0.00") << "the first base's line shows no closure scores";
+    // Every base's file gains the repeat record and a header with the new count.
+    for (int b = 1; b <= 3; ++b) {
+        const std::vector<std::string> file = x.r.dir.lines("solbb00" + std::to_string(b) + ".dat");
+        ASSERT_EQ(file.size(), 3u) << b;
+        EXPECT_EQ(col_int(file[0], 32, 5), 2) << b;
+        EXPECT_EQ(file[1].size(), 61u) << "a kept record is padded to 61 columns";
+        EXPECT_EQ(file[2].substr(48), "(repeat)") << b;
+        EXPECT_EQ(file[2].substr(36, 5), "     ");
+        EXPECT_EQ(col_int(file[2], 32, 5), b == 1 ? 0 : 2);
+    }
+}
+
+TEST(Walk, ATractExtensionThatFailsAtTheThirdBaseBackKeepsTwoBasesAndBelowItStartsTheTract) {
+    {
+        Extension x(" 0.20 20.0");
+        ASSERT_TRUE(x.regular());
+        x.extend(0.10f, 1.0f);  // no link reaches the next base at these start tolerances
+        const RepeatTractTable& rt = x.r.s.tracts;
+        EXPECT_EQ(rt.repeat_tract_start[x.tract], 3);
+        EXPECT_EQ(rt.tract_solution(3, x.tract), 1);
+        EXPECT_EQ(x.r.s.candidates.candidate_previous[1], 1);
+        for (int b = 1; b <= 3; ++b) EXPECT_EQ(x.r.s.solutions.solution_count[b], 1);
+        const std::vector<std::string> l = x.lines();
+        ASSERT_EQ(l.size(), 2u);
+        EXPECT_EQ(l[1], "No Previous Repeats Found");
+    }
+    {
+        Extension x(" 0.20 20.0");
+        ASSERT_TRUE(x.regular());
+        // Base 1 moved away: the trial at base 1 fails, base 2 starts the tract.
+        Tables& t = x.r.t;
+        for (int i = t.residues.residue_first_atom[1]; i <= t.residues.residue_last_atom[1]; ++i) t.atoms.atom_z[i] -= 4.0f;
+        t.atoms.atom_z[t.cases.fixed_atom_count + 1] -= 4.0f;
+        x.extend(0.20f, 20.0f);
+        const RepeatTractTable& rt = x.r.s.tracts;
+        const SolutionTable& so = x.r.s.solutions;
+        EXPECT_EQ(rt.repeat_tract_start[x.tract], 2);
+        EXPECT_EQ(so.solution_count[1], 1);
+        EXPECT_EQ(so.solution_count[2], 2);
+        EXPECT_EQ(so.solution_previous(2, 2), 0);
+        const std::vector<std::string> l = x.lines();
+        ASSERT_EQ(l.size(), 4u);
+        // The base-2 solution's score is the held reach score alone: its sugar score prints 0.00.
+        EXPECT_EQ(col_int(l[3], 36, 3), 2);
+        EXPECT_EQ(l[3].substr(64), "   0.00");
+        EXPECT_EQ(l[3].substr(44, 7), l[3].substr(57, 7));
     }
 }
 

@@ -410,4 +410,14 @@ TEST(WalkSteps, TractListCountsATractOfTheMinimumLengthAndTheLowerNumberWinsATie
     }
 }
 
+TEST(WalkSteps, ALastBaseWithoutSolutionsKeepsNoRepeatCandidateOfTheLinkSearchBefore) {
+    Steps st;
+    st.s.tracts.repeat_candidate_count = 3;
+    st.k.solution_count(4) = 0;
+    last_base_sugars(st.k, 6);
+    EXPECT_EQ(st.s.tracts.repeat_candidate_count, 0);
+    EXPECT_EQ(st.k.solution_count(5), 0);
+    EXPECT_EQ(st.s.sugars.sugar_count, 0);
+}
+
 }  // namespace
