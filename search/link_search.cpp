@@ -5,6 +5,7 @@
 // candidate that repeats its predecessor's key claims that predecessor alone, and the dropped
 // entries are squeezed out.
 #include <algorithm>
+#include <cmath>
 
 #include "search/library.h"
 #include "search/presets.h"
@@ -20,6 +21,9 @@ namespace nb::search {
 namespace {
 
 inline const Vec3& xyz(const ZMatrix& z, int k) { return z.zmat_xyz[static_cast<std::size_t>(k)]; }
+
+// Rounding of the built end atom and of the measured distances stays far below this, Angstrom.
+constexpr float reach_margin = 0.01f;
 
 // Rows 7 to 12 as GT712T sets them for v2 index v and library entry e.
 void torsions_of_keys(Walk& k, int v, int e) {
@@ -154,6 +158,18 @@ void try_link_trial(Walk& k, int b, int e, int position) {
     // up in full, as every trial of the scan is.
     int ok = 0;
     if (w.reach_rows_ready) {
+        // The end atom lies on a circle about the C3'-C2' bond, at its bond length from C3' and
+        // its angle with C2': when the nearest point of that circle is outside the bond window
+        // of the next C1' (with a margin for rounding), the end cannot reach it.
+        const std::size_t ee = static_cast<std::size_t>(e);
+        const float bond = static_cast<float>(s.library.library_bond[ee]) / 10.0f;
+        const WalkState::ReachView& view = w.reach_view[static_cast<std::size_t>(position)];
+        const float nearest = view.squared + bond * bond -
+                              2.0f * bond * (w.entry_cos[ee] * view.along + w.entry_sin[ee] * view.across);
+        if (nearest > w.reach_limit_squared) {
+            w.last_trial_reached = false;
+            return;
+        }
         GTLIB7(z, s.library, e, w.v2_base_value);
         const auto& kept = w.reach_rows[static_cast<std::size_t>(position)];
         z.zmat_xyz[4] = kept[0];
@@ -268,14 +284,43 @@ void keep_reach_rows(Walk& k, int b, int v, int points) {
     w.reach_rows_ready = false;
     if (w.literal_reference || !k.frame_whole(b - 1)) return;
     ZMatrix& z = k.t.zmat;
+    const AtomTable& m = k.t.atoms;
+    const std::size_t c1 = static_cast<std::size_t>(k.c1_row(b));
+    const Vec3 next = {m.atom_x[c1], m.atom_y[c1], m.atom_z[c1]};
     const TorsionGrid& g = k.s.grid;
     for (int i = 1; i <= points; ++i) {
         k.frame_and_c1(b - 1);
         GT56TB(z, g, k.s.sugars.v2_point_list(i, v), g.chi_grid_size, g.v1_grid_size);
         COORD(z, 5, 6);
         w.reach_rows[static_cast<std::size_t>(i)] = {z.zmat_xyz[4], z.zmat_xyz[5], z.zmat_xyz[6]};
+        // The C1' from C3', along the direction to C2' and across it.
+        const Vec3& c3 = z.zmat_xyz[6];
+        const Vec3& c2 = z.zmat_xyz[5];
+        const Vec3 a = {next[0] - c3[0], next[1] - c3[1], next[2] - c3[2]};
+        Vec3 u = {c2[0] - c3[0], c2[1] - c3[1], c2[2] - c3[2]};
+        const float lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        u = {u[0] / lu, u[1] / lu, u[2] / lu};
+        WalkState::ReachView& view = w.reach_view[static_cast<std::size_t>(i)];
+        view.squared = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+        view.along = a[0] * u[0] + a[1] * u[1] + a[2] * u[2];
+        view.across = std::sqrt(std::max(0.0f, view.squared - view.along * view.along));
     }
+    const float limit = 1.42f + k.s.tolerances.backbone_bond_tolerance + reach_margin;
+    w.reach_limit_squared = limit * limit;
     w.reach_rows_ready = true;
+}
+
+void keep_entry_angles(Walk& k) {
+    WalkState& w = k.w;
+    const BackboneLibrary& lib = k.s.library;
+    const std::size_t n = static_cast<std::size_t>(lib.library_entry_count) + 1;
+    w.entry_cos.resize(n);
+    w.entry_sin.resize(n);
+    for (std::size_t e = 1; e < n; ++e) {
+        const float angle = static_cast<float>(lib.library_angle[e]) / 10.0f * deg_to_rad;
+        w.entry_cos[e] = std::cos(angle);
+        w.entry_sin[e] = std::sin(angle);
+    }
 }
 
 bool link_search(Walk& k, int b) {

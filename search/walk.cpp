@@ -58,6 +58,7 @@ void size_walk_scratch(WalkState& w) {
     w.frame_known.assign(search_base_capacity + 1, 0);
     w.frame_rows.assign(search_base_capacity + 1, {});
     w.reach_rows.assign(sugar_grid_capacity + 1, {});
+    w.reach_view.assign(sugar_grid_capacity + 1, {});
 }
 
 namespace {
@@ -201,6 +202,7 @@ StageEnd run_walk(Tables& t, SearchState& s, RunFiles& f) {
     check_design(k);
     size_walk_scratch(w);
     std::fill(w.frame_known.begin(), w.frame_known.end(), 0);
+    keep_entry_angles(k);
 
     t.cases.fixed_atom_count = t.atoms.atom_count;
     BBDATA(t.zmat);

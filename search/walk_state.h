@@ -53,6 +53,15 @@ struct WalkState {
     // Rows 4, 5 and 6 of the link of b-1 for each grid point of the v2 index in hand.
     std::vector<std::array<std::array<float, 3>, 3>> reach_rows;
     bool reach_rows_ready = false;
+    // Per grid point the next C1' seen from its C3' (squared distance, the parts along and
+    // across the C3'-C2' bond); per library entry the cosine and sine of its angle at C3'; and
+    // the squared distance within which an end atom can still pass the bond window.
+    struct ReachView {
+        float squared = 0, along = 0, across = 0;
+    };
+    std::vector<ReachView> reach_view;
+    std::vector<float> entry_cos, entry_sin;
+    float reach_limit_squared = 0;
     // The last trial of the scan reached the next C1' (its rows are then those of a full trial).
     bool last_trial_reached = false;
 
