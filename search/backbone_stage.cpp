@@ -1,6 +1,7 @@
 #include "search/backbone_input.h"
 #include "search/library.h"
 #include "search/stages.h"
+#include "search/walk.h"
 #include "toolkit/error.h"
 #include "toolkit/extra_molecule.h"
 
@@ -25,7 +26,7 @@ StageEnd run_search(Tables& t, SearchState& s, RunFiles& f) {
     load_library(s.grid, s.library, f.folder, name, *f.console);
     build_link_reach_index(s.reach_index, s.library);
 
-    stage_not_built("backbone sugar and link search", f.deck.name(), f.deck.line_number() + 1);
+    return run_walk(t, s, f);
 }
 
 }  // namespace nb::search

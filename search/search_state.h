@@ -9,6 +9,7 @@
 #include "search/solution_edits.h"
 #include "search/solution_reading.h"
 #include "search/tolerances.h"
+#include "search/walk_state.h"
 
 namespace nb::search {
 
@@ -23,6 +24,8 @@ struct SearchState {
     RepconTable repcon;
     SearchTolerances tolerances;
     PresetState presets;
+    // The walk over the strands and bases of a search.
+    WalkState walk;
     // The reading of solution files of earlier runs, and the files the bases were read from.
     SolutionReadingState solution_reading;
     // The solution files edited last, as written.

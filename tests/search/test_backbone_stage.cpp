@@ -2,6 +2,7 @@
 // the extra molecule, the form digits with their summary and the library load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -71,7 +72,7 @@ TEST(BackboneStage, ReadsAndEchoesTheBlockListsTheFormsLoadsTheLibraryAndStopsBe
     Stage st({line1, line2_forms2}, {3, 2});
     st.library();
     const FatalError end = st.run();
-    EXPECT_TRUE(mentions(end, "backbone sugar and link search")) << end.condition();
+    EXPECT_TRUE(mentions(end, "bases but the model only")) << end.condition();
     const std::vector<std::string> want = {"", "Backbone Input:", line1, line2_echo, "backbone summary", "111",
                                            "backbone summary", "11", ""};
     EXPECT_EQ(st.listing(), want);
@@ -94,7 +95,7 @@ TEST(BackboneStage, FormDigitsOfALongStrandContinueOnTheNextLineAndEveryStrandSt
     for (int k = 0; k < 80; ++k) digits80 += char('0' + k % 5);
     Stage st({line1, " 30 30   10 10.0 0.10 10.0  0 1 0 0 0 0", digits80, "12340   this is not read", "4 1"}, {85, 3});
     st.library();
-    EXPECT_TRUE(mentions(st.run(), "backbone sugar and link search"));
+    EXPECT_TRUE(mentions(st.run(), "bases but the model only"));
     const std::vector<std::string> l = st.listing();
     ASSERT_EQ(l.size(), 10u);
     EXPECT_EQ(l[4], "backbone summary");
@@ -116,7 +117,7 @@ TEST(BackboneStage, FormDigitsOfALongStrandContinueOnTheNextLineAndEveryStrandSt
 TEST(BackboneStage, Column27OfTheSecondLineIsNotReadAndEchoedBlank) {
     Stage st({line1, " 30 30   10 10.0 0.10 10.0x 0 2 0 0 0 0"}, {1});
     st.library();
-    EXPECT_TRUE(mentions(st.run(), "backbone sugar and link search"));
+    EXPECT_TRUE(mentions(st.run(), "bases but the model only"));
     const std::vector<std::string> l = st.listing();
     ASSERT_GE(l.size(), 4u);
     EXPECT_EQ(l[3], line2_echo);
@@ -198,7 +199,7 @@ TEST(BackboneStage, TheExtraMoleculeIsReadWhenAskedAndSetUpLabelsAskForItFromThe
     Stage labels({line1, line2_forms2}, {2});
     labels.library();
     labels.t.cases.setup_label_count = 1;
-    EXPECT_TRUE(mentions(labels.run(), "backbone sugar and link search"));  // no "mol.in" read yet
+    EXPECT_TRUE(mentions(labels.run(), "bases but the model only"));  // no "mol.in" read yet
     EXPECT_EQ(labels.t.backbone_input.molecule_clash, 1);
     labels.t.cases.data_set_index = 2;
     labels.t.cases.setup_label_count = 0;
@@ -258,11 +259,13 @@ TEST(BackboneStage, ARunFromSequencesReachesTheSearchAfterTheSetUp) {
     write_library(spec, dir.path(), "bdnlib");
     const nbtest::RunResult r = nbtest::run_program(dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("stage not built yet: backbone sugar and link search"), std::string::npos) << r.err;
-    EXPECT_EQ(r.console, " reading backbone library\n");
+    // The search walks both strands and stops where the path ranking would begin.
+    EXPECT_NE(r.err.find("stage not built yet: connection file and path ranking"), std::string::npos) << r.err;
+    EXPECT_EQ(r.console.rfind(" reading backbone library\n", 0), 0u) << r.console;
     const std::vector<std::string> l = dir.lines("data.add");
-    ASSERT_GE(l.size(), 9u);
-    const std::vector<std::string> tail(l.end() - 9, l.end());
+    const auto block = std::find(l.begin(), l.end(), "Backbone Input:");
+    ASSERT_TRUE(block != l.begin() && l.end() - block >= 8);
+    const std::vector<std::string> tail(block - 1, block + 8);
     const std::vector<std::string> want = {"",   "Backbone Input:", "bdn   2   5  10 100   3",
                                            " 10 10 0.10 10.0 0.10 10.0  0 1 0 0 0 0",
                                            "backbone summary", "01", "backbone summary", "40", ""};

@@ -1,0 +1,482 @@
+// The link search of base b-1: every occupied sugar cell (p, v) of b-1 combined with every
+// library entry e. A trial whose end atom reaches the C1' of base b, that clashes with nothing and
+// leaves at least one sugar of the cell clear becomes a candidate with a chosen predecessor.
+// Candidates come in the order v, then e, then p in the order of v2_point_list. Afterwards a
+// candidate that repeats its predecessor's key claims that predecessor alone, and the dropped
+// entries are squeezed out.
+#include <algorithm>
+#include <cmath>
+
+#include "search/library.h"
+#include "search/presets.h"
+#include "search/tolerances.h"
+#include "search/walk.h"
+#include "toolkit/error.h"
+#include "toolkit/fixedcol.h"
+#include "toolkit/geometry.h"
+#include "toolkit/templates.h"
+
+namespace nb::search {
+
+namespace {
+
+inline const Vec3& xyz(const ZMatrix& z, int k) { return z.zmat_xyz[static_cast<std::size_t>(k)]; }
+
+// Rounding of the built end atom and of the measured distances stays far below this, Angstrom.
+constexpr float reach_margin = 0.01f;
+
+// Rows 7 to 12 as GT712T sets them for v2 index v and library entry e.
+void torsions_of_keys(Walk& k, int v, int e) {
+    CandidateList& cl = k.s.candidates;
+    const int slot = cl.candidate_count + 1;
+    if (slot <= candidate_capacity) {
+        const std::size_t j = static_cast<std::size_t>(slot);
+        const int keep_v = cl.candidate_v2_index[j], keep_e = cl.candidate_library_entry[j];
+        cl.candidate_v2_index[j] = v;
+        cl.candidate_library_entry[j] = e;
+        GT712T(k.t.zmat, k.s.grid, cl, k.s.solutions, 0, slot);
+        cl.candidate_v2_index[j] = keep_v;
+        cl.candidate_library_entry[j] = keep_e;
+    } else {
+        capacity_exceeded("CandidateList entries of base " + std::to_string(k.w.search_base - 1), candidate_capacity);
+    }
+}
+
+// The neighbour rule of one grid index around the full turn of n values.
+inline bool neighbours(int a, int b, int n) {
+    if (n <= 0) return a == b;
+    int d = (a - b) % n;
+    if (d < 0) d += n;
+    return d == 0 || d == 1 || d == n - 1;
+}
+
+inline bool third_of_a_turn(float t) {
+    return (t > -0.1f && t < 0.1f) || (t > 119.9f && t < 120.1f) || (t > 239.9f && t < 240.1f);
+}
+
+}  // namespace
+
+// Sub-step 3.2.1 of a trial: end atom of entry e on the sugar (p, v) of b-1, in rows 1 to 7.
+void reach_trial(Walk& k, int b, int e, int p) {
+    ZMatrix& z = k.t.zmat;
+    const TorsionGrid& g = k.s.grid;
+    GTLIB7(z, k.s.library, e, k.w.v2_base_value);
+    k.frame_and_c1(b - 1);
+    GT56TB(z, g, p, g.chi_grid_size, g.v1_grid_size);
+    COORD(z, 5, 7);
+}
+
+int FNDNRP(Walk& k, int b, int m, int p, int v, int e) {
+    const int base = b - 2;
+    if (k.form(base) == 1 || k.form(base) == 4) return 0;
+    const SolutionTable& st = k.s.solutions;
+    const TorsionGrid& g = k.s.grid;
+    int q1 = 0, r1 = 0, q2 = 0, r2 = 0;
+    GTI5I6(st.solution_sugar_point(base, m), g.chi_grid_size, g.v1_grid_size, q1, r1);
+    GTI5I6(p, g.chi_grid_size, g.v1_grid_size, q2, r2);
+    if (!neighbours(q1, q2, g.chi_grid_size) || !neighbours(r1, r2, g.v1_grid_size)) return 0;
+    if (!neighbours(st.solution_v2_index(base, m), v, g.v2_grid_size)) return 0;
+    std::array<int, 13> n{}, d1{}, d2{};
+    GTI812(g, st.solution_library_entry(base, m), n, d1);
+    GTI812(g, e, n, d2);
+    for (std::size_t t = 8; t <= 12; ++t)
+        if (!neighbours(d1[t], d2[t], n[t])) return 0;
+    return 1;
+}
+
+int CHKTRS(Walk& k, int b, int m) {
+    const int base = b - 2;
+    // A standard-form link has one solution: every sugar of a cell shares it, so the count
+    // cannot change a choice.
+    if (k.form(base) == 1 || k.form(base) == 4) return 0;
+    const SolutionTable& st = k.s.solutions;
+    const TorsionGrid& g = k.s.grid;
+    int count = 0;
+    if (third_of_a_turn(static_cast<float>((st.solution_v2_index(base, m) - 1) * g.torsion_step[7]))) ++count;
+    std::array<int, 13> n{}, d{};
+    GTI812(g, st.solution_library_entry(base, m), n, d);
+    for (std::size_t t = 8; t <= 12; ++t)
+        if (third_of_a_turn(static_cast<float>(g.torsion_step[t] * d[t] + g.torsion_offset[t]))) ++count;
+    return count;
+}
+
+int choose_predecessor(Walk& k, int b, int p, int v, int e) {
+    SearchState& s = k.s;
+    WalkState& w = k.w;
+    SugarList& sl = s.sugars;
+    RepeatTractTable& rt = s.tracts;
+    const SolutionTable& st = s.solutions;
+    const float reach_score = s.tolerances.backbone_closure_score;
+    const int first = sl.sugar_block_first(p, v), last = sl.sugar_block_last(p, v);
+    int chosen = first;
+    w.best_rating = -10;
+    w.best_sugar_score = 10000.0f;
+    for (int j = first; j <= last; ++j) {
+        const std::size_t jj = static_cast<std::size_t>(j);
+        if (sl.sugar_clash[jj] == 1) continue;
+        const int m = sl.sugar_previous[jj];
+        if (st.solution_sugar_point(b - 2, m) == p && st.solution_library_entry(b - 2, m) == e &&
+            st.solution_v2_index(b - 2, m) == v) {
+            // A sugar that continues a solution of the same key: the candidate repeats it.
+            check_repeat_candidates(rt.repeat_candidate_count + 1);
+            ++rt.repeat_candidate_count;
+            rt.repeat_candidates[static_cast<std::size_t>(rt.repeat_candidate_count)] = s.candidates.candidate_count + 1;
+            static const fixedcol::Layout line("'Repeat',10X,':',6X,I4,I3,I8,6X,F7.2,I6,F7.2,F7.2,I6");
+            k.listing(fixedcol::format(line, {p, v, e, reach_score + sl.sugar_score[jj], m, reach_score,
+                                              sl.sugar_score[jj], j}));
+            return j;
+        }
+        w.near_flag = FNDNRP(k, b, m, p, v, e);
+        w.third_turn_count = CHKTRS(k, b, m);
+        w.predecessor_rating = 5 * w.near_flag - w.third_turn_count;
+        if (w.predecessor_rating > w.best_rating ||
+            (w.predecessor_rating == w.best_rating && sl.sugar_score[jj] < w.best_sugar_score)) {
+            w.best_rating = w.predecessor_rating;
+            w.best_sugar_score = sl.sugar_score[jj];
+            chosen = j;
+        }
+    }
+    return chosen;
+}
+
+void try_link_trial(Walk& k, int b, int e, int position) {
+    Tables& t = k.t;
+    SearchState& s = k.s;
+    ZMatrix& z = t.zmat;
+    WalkState& w = k.w;
+    SugarList& sl = s.sugars;
+    const TorsionGrid& g = s.grid;
+    const int v = w.link_v2_index;
+    const int p = sl.v2_point_list(position, v);
+    const int skip13 = t.backbone_input.skip_junction_13_check;
+    const bool molecule = t.backbone_input.molecule_clash == 1;
+    w.link_entry = e;
+    w.link_point = p;
+
+    // Reach: the end atom of entry e on the sugar (p, v) of b-1 against the C1' of b. With the
+    // rows of the grid point kept, only the end atom is built; a trial that reaches is then set
+    // up in full, as every trial of the scan is.
+    int ok = 0;
+    if (w.reach_rows_ready) {
+        // The end atom lies on a circle about the C3'-C2' bond, at its bond length from C3' and
+        // its angle with C2': when the nearest point of that circle is outside the bond window
+        // of the next C1' (with a margin for rounding), the end cannot reach it.
+        const std::size_t ee = static_cast<std::size_t>(e);
+        const float bond = static_cast<float>(s.library.library_bond[ee]) / 10.0f;
+        const WalkState::ReachView& view = w.reach_view[static_cast<std::size_t>(position)];
+        const float nearest = view.squared + bond * bond -
+                              2.0f * bond * (w.entry_cos[ee] * view.along + w.entry_sin[ee] * view.across);
+        if (nearest > w.reach_limit_squared) {
+            w.last_trial_reached = false;
+            return;
+        }
+        GTLIB7(z, s.library, e, w.v2_base_value);
+        const auto& kept = w.reach_rows[static_cast<std::size_t>(position)];
+        z.zmat_xyz[4] = kept[0];
+        z.zmat_xyz[5] = kept[1];
+        z.zmat_xyz[6] = kept[2];
+        COORD(z, 7, 7);
+        BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
+        w.last_trial_reached = ok == 1;
+        if (!ok) return;
+    }
+    reach_trial(k, b, e, p);
+    BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
+    w.last_trial_reached = ok == 1;
+    if (!ok) return;
+
+    // The whole link, kept in rows 22 to 39, against the bases and itself.
+    BLANG7(z);
+    torsions_of_keys(k, v, e);
+    COORD(z, 7, 12);
+    BBINTR(z);
+    ADDHYD(z);
+    COORD(z, 13, 21);
+    COOMOV(z, s.presets, 4, 21, 1, 18, 1);
+    s.clash_flag = 0;
+    CLBASE(z, t, 24, 39, 30, 31, 32, 33, s.clash_flag, s.clash_distance);
+    if (s.clash_flag != 1) CLBBIN(z, s.clash_flag, s.clash_distance);
+    if (s.clash_flag == 1) return;
+
+    const int first = sl.sugar_block_first(p, v), last = sl.sugar_block_last(p, v);
+    if (b >= w.strand_first_base + 2) {
+        // Against the link of b-2 that each sugar of the cell continues.
+        k.frame_and_c1(b - 2);
+        const int remembered = s.clash_flag;
+        w.clear_count = 0;
+        const bool first_link = b == w.strand_first_base + 2;
+        for (int j = first; j <= last; ++j) {
+            const std::size_t jj = static_cast<std::size_t>(j);
+            s.clash_flag = remembered;
+            sl.sugar_clash[jj] = 0;
+            const int m = sl.sugar_previous[jj];
+            const int form = k.form(b - 2);
+            if (form == 1) {
+                GTBDNA(z);
+            } else if (form == 4) {
+                GTADNA(z);
+            } else {
+                GT56TA(z, g, s.candidates, s.solutions, b - 2, m);
+                GT712T(z, g, s.candidates, s.solutions, b - 2, m);
+            }
+            BBINTR(z);
+            ADDHYD(z);
+            COORD(z, 5, 21);
+            CLSHES(z, 2, skip13, s.clash_flag, s.clash_distance);
+            if (molecule) CLMOLS(z, t.extra, 22, 39, s.clash_flag, s.clash_distance);
+            if (s.clash_flag != 1 && first_link) {
+                // b-2 opens the strand: its 5' end is built and tested as well.
+                COOMOV(z, s.presets, 39, 22, -1, 8, 1);
+                BB5END(z);
+                T22T23(z);
+                COORD(z, 22, 23);
+                T24T26(z, CONFOR(xyz(z, 6)[0], xyz(z, 6)[1], xyz(z, 6)[2], xyz(z, 23)[0], xyz(z, 23)[1], xyz(z, 23)[2],
+                                 xyz(z, 22)[0], xyz(z, 22)[1], xyz(z, 22)[2], xyz(z, 4)[0], xyz(z, 4)[1], xyz(z, 4)[2]));
+                COORD(z, 24, 29);
+                CLBBBB(z, 30, 47, 22, 28, 0, 0, 0, 0, s.clash_flag, s.clash_distance);
+                if (molecule) CLMOLS(z, t.extra, 30, 47, s.clash_flag, s.clash_distance);
+                // The next sugar of the cell is tested against the intact link again.
+                COOMOV(z, s.presets, 30, 47, 1, -8, 1);
+            }
+            if (s.clash_flag == 1) sl.sugar_clash[jj] = 1;
+            else ++w.clear_count;
+        }
+        if (w.clear_count == 0) return;
+    }
+    if (b == w.strand_first_base + 1) {
+        // b-1 opens the strand: its own 5' end must be clear.
+        BB5END(z);
+        T22T23(z);
+        COORD(z, 22, 23);
+        T24T26(z, CONFOR(xyz(z, 6)[0], xyz(z, 6)[1], xyz(z, 6)[2], xyz(z, 23)[0], xyz(z, 23)[1], xyz(z, 23)[2],
+                         xyz(z, 22)[0], xyz(z, 22)[1], xyz(z, 22)[2], xyz(z, 4)[0], xyz(z, 4)[1], xyz(z, 4)[2]));
+        COORD(z, 22, 28);
+        CLSHES(z, 3, skip13, s.clash_flag, s.clash_distance);
+        if (molecule) CLMOLS(z, t.extra, 4, 21, s.clash_flag, s.clash_distance);
+        if (s.clash_flag == 1) return;
+    }
+
+    // The predecessor.
+    CandidateList& cl = s.candidates;
+    const float reach_score = s.tolerances.backbone_closure_score;
+    const int chosen = b >= w.strand_first_base + 2 ? choose_predecessor(k, b, p, v, e) : first;
+    w.chosen_sugar = chosen;
+
+    const int c = cl.candidate_count + 1;
+    if (c > candidate_capacity)
+        capacity_exceeded("CandidateList entries of base " + std::to_string(b - 1), candidate_capacity);
+    cl.candidate_count = c;
+    const std::size_t cc = static_cast<std::size_t>(c);
+    const std::size_t ch = static_cast<std::size_t>(chosen);
+    cl.candidate_score[cc] = reach_score + sl.sugar_score[ch];
+    cl.candidate_previous[cc] = b == w.strand_first_base + 1 ? 0 : sl.sugar_previous[ch];
+    cl.candidate_sugar_point[cc] = p;
+    cl.candidate_v2_index[cc] = v;
+    cl.candidate_library_entry[cc] = e;
+    cl.candidate_sugar_entry[cc] = chosen;
+    cl.candidate_sugar_score[cc] = sl.sugar_score[ch];
+}
+
+// Rows 4 to 6 of the link of b-1 for every grid point of v2 index v: they do not depend on the
+// library entry. Kept only where the frame of b-1 is the same whatever the call before.
+void keep_reach_rows(Walk& k, int b, int v, int points) {
+    WalkState& w = k.w;
+    w.reach_rows_ready = false;
+    if (w.literal_reference || !k.frame_whole(b - 1)) return;
+    ZMatrix& z = k.t.zmat;
+    const AtomTable& m = k.t.atoms;
+    const std::size_t c1 = static_cast<std::size_t>(k.c1_row(b));
+    const Vec3 next = {m.atom_x[c1], m.atom_y[c1], m.atom_z[c1]};
+    const TorsionGrid& g = k.s.grid;
+    for (int i = 1; i <= points; ++i) {
+        k.frame_and_c1(b - 1);
+        GT56TB(z, g, k.s.sugars.v2_point_list(i, v), g.chi_grid_size, g.v1_grid_size);
+        COORD(z, 5, 6);
+        w.reach_rows[static_cast<std::size_t>(i)] = {z.zmat_xyz[4], z.zmat_xyz[5], z.zmat_xyz[6]};
+        // The C1' from C3', along the direction to C2' and across it.
+        const Vec3& c3 = z.zmat_xyz[6];
+        const Vec3& c2 = z.zmat_xyz[5];
+        const Vec3 a = {next[0] - c3[0], next[1] - c3[1], next[2] - c3[2]};
+        Vec3 u = {c2[0] - c3[0], c2[1] - c3[1], c2[2] - c3[2]};
+        const float lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        u = {u[0] / lu, u[1] / lu, u[2] / lu};
+        WalkState::ReachView& view = w.reach_view[static_cast<std::size_t>(i)];
+        view.squared = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+        view.along = a[0] * u[0] + a[1] * u[1] + a[2] * u[2];
+        view.across = std::sqrt(std::max(0.0f, view.squared - view.along * view.along));
+    }
+    const float limit = 1.42f + k.s.tolerances.backbone_bond_tolerance + reach_margin;
+    w.reach_limit_squared = limit * limit;
+    w.reach_rows_ready = true;
+}
+
+void keep_entry_angles(Walk& k) {
+    WalkState& w = k.w;
+    const BackboneLibrary& lib = k.s.library;
+    const std::size_t n = static_cast<std::size_t>(lib.library_entry_count) + 1;
+    w.entry_cos.resize(n);
+    w.entry_sin.resize(n);
+    for (std::size_t e = 1; e < n; ++e) {
+        const float angle = static_cast<float>(lib.library_angle[e]) / 10.0f * deg_to_rad;
+        w.entry_cos[e] = std::cos(angle);
+        w.entry_sin[e] = std::sin(angle);
+    }
+}
+
+bool link_search(Walk& k, int b) {
+    Tables& t = k.t;
+    SearchState& s = k.s;
+    WalkState& w = k.w;
+    SugarList& sl = s.sugars;
+    CandidateList& cl = s.candidates;
+    const TorsionGrid& g = s.grid;
+    const int entries = s.library.library_entry_count;
+    static const fixedcol::Layout progress("1X,I12,I12");
+    static const fixedcol::Layout pass("'Base',I4,':  Backbone solutions:',I6,3X,F5.2,F6.1,F6.1,F5.1");
+    static const fixedcol::Layout give_up("'Base',I4,':  Insufficient backbone solutions'");
+
+    s.clash_distance = clash_distance_start;
+    while (true) {
+        cl.candidate_count = 0;
+        s.tracts.repeat_candidate_count = 0;
+        int last_v = 0;
+        w.last_trial_reached = false;
+        for (int v = 1; v <= g.v2_grid_size; ++v) {
+            const int points = sl.v2_point_count[static_cast<std::size_t>(v)];
+            if (points == 0) continue;
+            w.link_v2_index = v;
+            w.v2_base_value = static_cast<float>((v - 1) * g.torsion_step[7]) - 180.0f;
+            keep_reach_rows(k, b, v, points);
+            if (w.use_reach_index && k.frame_whole(b - 1) && k.frame_whole(b - 2)) {
+                // The reach index proposes a superset of the (entry, position) trials of v that
+                // reach, in this same order; it stands in for the scan below only where the
+                // frames of b-1 and b-2 do not depend on the call before.
+                stage_not_built("reach index of the link search", k.f.deck.name());
+            } else {
+                for (int e = 1; e <= entries; ++e)
+                    for (int i = 1; i <= points; ++i) try_link_trial(k, b, e, i);
+            }
+            last_v = v;
+            k.console(fixedcol::format(progress, {v, cl.candidate_count}));
+        }
+        // The scan's last trial leaves its rows and frame behind, reached or not.
+        if (last_v != 0 && !w.last_trial_reached) {
+            w.v2_base_value = static_cast<float>((last_v - 1) * g.torsion_step[7]) - 180.0f;
+            const int points = sl.v2_point_count[static_cast<std::size_t>(last_v)];
+            reach_trial(k, b, entries, sl.v2_point_list(points, last_v));
+            int ok = 0;
+            BCKTST(t.zmat, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
+        }
+        w.reach_rows_ready = false;
+        const SearchTolerances& tol = s.tolerances;
+        k.listing(fixedcol::format(pass, {b - 1, cl.candidate_count, tol.backbone_bond_tolerance,
+                                          tol.backbone_angle_tolerance, tol.backbone_score_limit, s.clash_distance}));
+        if (cl.candidate_count >= t.backbone_input.min_backbone_solutions) break;
+        int ok = 0;
+        ADJEBB(s.tolerances, ok, s.backbone_widening_stage, s.clash_distance, t.backbone_input.clash_floor_mode);
+        if (ok != 1) {
+            k.listing(fixedcol::format(give_up, {b - 1}));
+            return false;
+        }
+    }
+    BLANG7(t.zmat);
+    k.solution_count(b - 1) = cl.candidate_count;
+    w.sugar_widening_allowed = s.tracts.repeat_candidate_count > 0 ? 0 : 1;
+    return true;
+}
+
+void repeat_ownership(Walk& k, int b) {
+    SearchState& s = k.s;
+    WalkState& w = k.w;
+    CandidateList& cl = s.candidates;
+    SolutionTable& st = s.solutions;
+    RepeatTractTable& rt = s.tracts;
+    const int f = b - 1;
+    const int n = k.solution_count(f);
+    const bool last_base = b == w.strand_last_base + 1;
+
+    if (!last_base) {
+        // A predecessor continued by a repeat candidate is continued by it alone.
+        std::vector<int>& owner = w.owner;
+        for (int r = 1; r <= rt.repeat_candidate_count; ++r) {
+            const int c = rt.repeat_candidates[static_cast<std::size_t>(r)];
+            const int m = cl.candidate_previous[static_cast<std::size_t>(c)];
+            if (m >= 1 && m <= solution_capacity) owner[static_cast<std::size_t>(m)] = c;
+        }
+        for (int i = 1; i <= n; ++i) {
+            const int m = cl.candidate_previous[static_cast<std::size_t>(i)];
+            if (m < 1 || m > solution_capacity) continue;
+            const int o = owner[static_cast<std::size_t>(m)];
+            if (o != 0 && o != i) cl.candidate_previous[static_cast<std::size_t>(i)] = -1;
+        }
+        for (int r = 1; r <= rt.repeat_candidate_count; ++r) {
+            const int c = rt.repeat_candidates[static_cast<std::size_t>(r)];
+            const int m = cl.candidate_previous[static_cast<std::size_t>(c)];
+            if (m >= 1 && m <= solution_capacity) owner[static_cast<std::size_t>(m)] = 0;
+        }
+    } else {
+        // The last base's solutions against the open tracts.
+        const int count = rt.repeat_tract_count[static_cast<std::size_t>(w.strand)];
+        static const fixedcol::Layout line("'Repeat',10X,':',6X,I4,17X,F7.2,14X,I4,I7");
+        for (int t = 1; t <= count; ++t) {
+            if (rt.tract_active[static_cast<std::size_t>(t)] == 0) continue;
+            const int T = rt.tract_solution(f - 1, t);
+            const int point = st.solution_sugar_point(f - 1, T);
+            for (int i = 1; i <= n; ++i) {
+                const int previous = st.solution_previous(f, i);
+                const bool same_point = st.solution_sugar_point(f, i) == point;
+                if (same_point && previous == T) {
+                    check_repeat_candidates(rt.repeat_candidate_count + 1);
+                    rt.repeat_candidates[static_cast<std::size_t>(++rt.repeat_candidate_count)] = i;
+                    k.listing(fixedcol::format(line, {st.solution_sugar_point(f, i), st.solution_score(f, i), i, previous}));
+                } else if (same_point) {
+                    bool member = false;
+                    // Only a tract that covers b-2 has a member there; other entries are stale.
+                    for (int u = 1; u <= count && !member; ++u)
+                        member = u != t && rt.repeat_tract_start[static_cast<std::size_t>(u)] <= f - 1 &&
+                                 rt.repeat_tract_end[static_cast<std::size_t>(u)] >= f - 1 &&
+                                 rt.tract_solution(f - 1, u) == previous;
+                    if (!member) st.solution_previous(f, i) = -1;
+                } else if (previous == T) {
+                    st.solution_previous(f, i) = -1;
+                }
+            }
+        }
+    }
+
+    // Compaction: the entries with a previous solution, in order; the repeat list follows them.
+    std::vector<int>& map = w.renumbered;
+    int kept = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t ii = static_cast<std::size_t>(i);
+        const int previous = last_base ? st.solution_previous(f, i) : cl.candidate_previous[ii];
+        if (previous <= 0) {
+            map[ii] = 0;
+            continue;
+        }
+        ++kept;
+        map[ii] = kept;
+        if (kept == i) continue;
+        const std::size_t kk = static_cast<std::size_t>(kept);
+        if (last_base) {
+            st.solution_score(f, kept) = st.solution_score(f, i);
+            st.solution_previous(f, kept) = st.solution_previous(f, i);
+            st.solution_sugar_point(f, kept) = st.solution_sugar_point(f, i);
+        } else {
+            cl.candidate_sugar_point[kk] = cl.candidate_sugar_point[ii];
+            cl.candidate_v2_index[kk] = cl.candidate_v2_index[ii];
+            cl.candidate_library_entry[kk] = cl.candidate_library_entry[ii];
+            cl.candidate_sugar_entry[kk] = cl.candidate_sugar_entry[ii];
+            cl.candidate_sugar_score[kk] = cl.candidate_sugar_score[ii];
+            cl.candidate_previous[kk] = cl.candidate_previous[ii];
+            cl.candidate_score[kk] = cl.candidate_score[ii];
+        }
+    }
+    for (int r = 1; r <= rt.repeat_candidate_count; ++r) {
+        int& c = rt.repeat_candidates[static_cast<std::size_t>(r)];
+        if (c >= 1 && c <= n) c = map[static_cast<std::size_t>(c)];
+    }
+    k.solution_count(f) = kept;
+}
+
+}  // namespace nb::search

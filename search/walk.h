@@ -1,0 +1,90 @@
+// The search walk of a data set: strand by strand and base by base, the sugar and backbone link
+// solutions of every base, their solution files and the repeat tracts.
+//
+// One pass of the base loop, at step b of a strand (b from the strand's first base to one past
+// its last): the reset of base b and its C1' row, the standard-form step, the sugar search of
+// base b-1 and its sugar solution file (sugar_search.cpp); the commit of base b-2 (commit.cpp);
+// the "Sugar solutions:" line; the link search of base b-1 with its repeat candidates and the
+// compaction (link_search.cpp); the continuation and opening of repeat tracts, and at the extra
+// step the reduction of the last base (repeat_tracts.cpp). After a strand its tract list.
+#pragma once
+#include "search/stages.h"
+#include "search/search_state.h"
+#include "toolkit/run_files.h"
+#include "toolkit/tables.h"
+
+namespace nb::search {
+
+// Runs the walk over every strand; EarlyEnd when a base finds too few solutions even at the
+// widest tolerances (the run then ends with status 0).
+StageEnd run_walk(Tables& t, SearchState& s, RunFiles& f);
+
+// ---- the steps of the base loop, for the walk's own files ----
+
+// The scratch tables of the steps, sized once per run.
+void size_walk_scratch(WalkState& w);
+
+// What every step works on.
+struct Walk {
+    Tables& t;
+    SearchState& s;
+    RunFiles& f;
+    WalkState& w;
+
+    // The model row of the C1' that the walk placed for base k.
+    int c1_row(int k) const { return t.cases.fixed_atom_count + k; }
+    int form(int k) const { return s.bases.base_backbone_form[static_cast<std::size_t>(k)]; }
+    bool fixed(int k) const { return s.bases.base_fixed[static_cast<std::size_t>(k)] == 1; }
+    int& solution_count(int k) { return s.solutions.solution_count[static_cast<std::size_t>(k)]; }
+    // Rows 1 to 3 take the frame of base k (GTBSAT); a base whose frame atoms are all found
+    // keeps their rows, so later frames are copied without the search by name.
+    void frame(int k);
+    // True when every frame atom of base k is found, so that its frame is the same whatever
+    // the call before.
+    bool frame_whole(int k);
+    // Frame and C1' of base k in rows 1 to 4.
+    void frame_and_c1(int k);
+    void listing(const std::string& line) { f.listing.write_line(line); }
+    void console(const std::string& line) { *f.console << line << '\n'; }
+};
+
+// Sugar step (sugar_search.cpp).
+void place_c1(Walk& k, int b);
+// The standard-form step of base b-1; true when the step goes on with the result step.
+bool standard_form_step(Walk& k, int b);
+void first_base_sugars(Walk& k, int b);
+void middle_base_sugars(Walk& k, int b);
+void last_base_sugars(Walk& k, int b);
+// The link of base b-2 for its candidate k (or its standard set) in rows 5 to 12.
+void link_torsions_of_candidate(Walk& k, int base, int candidate);
+
+// Commit of base b-2 (commit.cpp); true when the iteration ends there (base b-1 standard).
+bool commit_base(Walk& k, int b);
+
+// Link search of base b-1 (link_search.cpp); false when it gives up.
+bool link_search(Walk& k, int b);
+void try_link_trial(Walk& k, int b, int entry, int position);
+void reach_trial(Walk& k, int b, int entry, int point);
+// The sugar of cell (p, v) whose solution of b-2 a new candidate with key (p, v, e) continues;
+// a repeat candidate is listed as such.
+int choose_predecessor(Walk& k, int b, int p, int v, int e);
+void keep_reach_rows(Walk& k, int b, int v, int points);
+// The cosine and sine of every library entry's angle at C3', for the reach view of the scan.
+void keep_entry_angles(Walk& k);
+int FNDNRP(Walk& k, int b, int m, int p, int v, int e);
+int CHKTRS(Walk& k, int b, int m);
+void repeat_ownership(Walk& k, int b);
+
+// Repeat tracts (repeat_tracts.cpp).
+void continue_tracts(Walk& k, int b);
+void open_tracts(Walk& k, int b);
+void reduce_last_base(Walk& k, int b);
+void list_tracts(Walk& k);
+void close_open_tracts(Walk& k);
+
+// Tract records beyond capacity end the run.
+void check_tract_number(int t);
+void check_repeat_candidates(int n);
+void check_solution_number(int base, int n);
+
+}  // namespace nb::search

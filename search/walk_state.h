@@ -1,0 +1,79 @@
+// What the search walk keeps from one base to the next: the strand in hand, the widening switch
+// of the sugar search, the work values of the link search and of the repeat tracts, and the
+// scratch tables of the per-base steps (allocated once, reused by every base).
+#pragma once
+#include <array>
+#include <vector>
+
+namespace nb::search {
+
+// A sugar solution as the middle-base search finds it: its cell, score and the candidate of the
+// preceding base that carries it. The list is ordered by cell when the search ends.
+struct FoundSugar {
+    int cell = 0;  // (p - 1) x v2_grid_size + v
+    float score = 0;
+    int previous = 0;
+};
+
+struct WalkState {
+    // The strand being searched and its bases (sequence positions), and the step b.
+    int strand = 0;
+    int strand_first_base = 0;
+    int strand_last_base = 0;
+    int search_base = 0;
+    // 1 when a too small sugar result may be answered by widening.
+    int sugar_widening_allowed = 0;
+    // The counting tract of the strand with the lowest start (0: none).
+    int lowest_start_tract = 0;
+
+    // Work values of the link search.
+    int link_v2_index = 0;
+    float v2_base_value = 0;
+    int link_entry = 0;
+    int link_point = 0;
+    int predecessor_rating = 0;
+    int best_rating = 0;
+    float best_sugar_score = 0;
+    int chosen_sugar = 0;
+    int near_flag = 0;
+    int third_turn_count = 0;
+    int clear_count = 0;
+
+    // The trials of a v2 index come from the reach index instead of the scan of every library
+    // entry; the scan stays the reference, and is used wherever a frame atom name is missing.
+    bool use_reach_index = false;
+    // Every frame and every trial built in full, without the caches below: the reference that
+    // the fast walk is compared with.
+    bool literal_reference = false;
+
+    // Per base of the data set: 0 not looked at yet, 1 every frame atom found (its rows below),
+    // 2 a frame atom missing (the frame then depends on the call before).
+    std::vector<int> frame_known;
+    std::vector<std::array<int, 4>> frame_rows;
+    // Rows 4, 5 and 6 of the link of b-1 for each grid point of the v2 index in hand.
+    std::vector<std::array<std::array<float, 3>, 3>> reach_rows;
+    bool reach_rows_ready = false;
+    // Per grid point the next C1' seen from its C3' (squared distance, the parts along and
+    // across the C3'-C2' bond); per library entry the cosine and sine of its angle at C3'; and
+    // the squared distance within which an end atom can still pass the bond window.
+    struct ReachView {
+        float squared = 0, along = 0, across = 0;
+    };
+    std::vector<ReachView> reach_view;
+    std::vector<float> entry_cos, entry_sin;
+    float reach_limit_squared = 0;
+    // The last trial of the scan reached the next C1' (its rows are then those of a full trial).
+    bool last_trial_reached = false;
+
+    // Scratch of the steps, sized once.
+    std::vector<FoundSugar> found_sugars;   // middle-base sugars in the order found
+    std::vector<int> cell_fill;             // per cell, the next free entry while ordering
+    std::vector<int> renumbered;            // commit: old candidate number -> new solution number
+    std::vector<int> owner;                 // ownership: solution of b-2 -> repeat candidate
+    std::vector<int> slot, locked;          // last-base reduction, per solution of the base before
+    std::vector<float> best_score;
+    std::vector<float> kept_score;          // last-base reduction: the solutions before they move
+    std::vector<int> kept_point, kept_previous;
+};
+
+}  // namespace nb::search
