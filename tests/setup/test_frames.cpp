@@ -1,21 +1,24 @@
-// The frame step on hand-filled tables: bases are put in the model rows, placed on the helix as
-// the stacking step places them, and carried by the frame step; the results are compared with
-// rigid motions composed independently in double precision.
+// The frame step on hand-filled tables: the bases of each level are built and placed on the
+// helix by the stacking step's column step, which runs the frame step after each placement; the
+// results are compared with rigid motions composed independently in double precision.
 #include "setup/frames.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "setup/stacking.h"
 #include "support/rigid_motion.h"
 #include "support/run_folder.h"
 #include "toolkit/error.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/geometry.h"
+#include "toolkit/templates.h"
 
 namespace {
 
@@ -37,14 +40,36 @@ Motion continuous_motion(const Params& p, double cumulative_twist, double cumula
                 tranxy(p.shift_a, p.shift_b, cumulative_twist), transz(cumulative_rise)});
 }
 
-// ---- a stack of hand-made bases ----
-constexpr int rows_per_base = 9;
+// Axis options the stacks are built with: frames tracked, or each level's values stored.
+constexpr int with_frames = 2;
+constexpr int without_frames = 1;
 
-P3 template_point(int column, int k) {
-    // An irregular flat-ish group, different per column.
-    const double x = 1.0 + 0.7 * k, y = (column == 1 ? 1.0 : -1.0) * (0.3 + 0.45 * (k % 4)),
-                 z = 0.05 * ((k * 7) % 5) - 0.1;
-    return {x, y, z};
+// ---- a stack of bases built by the column step ----
+
+// The code of every base of a strand column: a purine in column 1, a pyrimidine in column 2.
+char code_of(int column) { return column == 1 ? 'G' : 'T'; }
+
+int rows_of(int column) { return nb::find_base_code(code_of(column))->atoms_with_hydrogens; }
+
+// The base of a strand column as the column step builds it before any helix step: a level 1 of
+// zero values and no base turns or shifts, placed on the reference points.
+const std::vector<P3>& unplaced_base(int column) {
+    static std::map<int, std::vector<P3>> built;
+    auto it = built.find(column);
+    if (it != built.end()) return it->second;
+    auto t = std::make_unique<nb::Tables>();
+    auto s = std::make_unique<SetupState>();
+    nb::RunFiles f;
+    t->run.axis_option = without_frames;
+    t->strands.sequence_codes[1] = code_of(column);
+    t->strands.strand_sequence_position[1][column] = 1;
+    t->residues.residue_first_atom[1] = 1;
+    t->residues.residue_last_atom[1] = rows_of(column);
+    EXPECT_TRUE(nb::setup::column_step(*t, *s, f, 1, column));
+    std::vector<P3>& base = built[column];
+    for (int i = 1; i <= rows_of(column); ++i)
+        base.push_back({t->atoms.atom_x[i], t->atoms.atom_y[i], t->atoms.atom_z[i]});
+    return base;
 }
 
 struct Stack {
@@ -67,9 +92,21 @@ struct Stack {
         if (first_residue_at_level_2 && column == 1 && level <= 2) return 3 - level;
         return (column - 1) * level_count() + level;
     }
-    int first_row(int level, int column) const { return (residue(level, column) - 1) * rows_per_base + 1; }
+    int first_row(int level, int column) const { return t->residues.residue_first_atom[residue(level, column)]; }
+    // Model rows of all residues, column by column.
+    int row_count() const { return t->residues.residue_last_atom[columns * level_count()]; }
 
-    void set_table() {
+    // The molecule: residues numbered up column 1, then up column 2, each with its code's rows.
+    void set_tables() {
+        int row = 0;
+        for (int c = 1; c <= columns; ++c)
+            for (int L = 1; L <= level_count(); ++L) {
+                const int r = (c - 1) * level_count() + L;
+                t->strands.sequence_codes[static_cast<std::size_t>(r)] = code_of(c);
+                t->residues.residue_first_atom[r] = row + 1;
+                row += rows_of(c);
+                t->residues.residue_last_atom[r] = row;
+            }
         for (int L = 1; L <= level_count(); ++L)
             for (int c = 1; c <= columns; ++c) {
                 bool empty = false;
@@ -78,38 +115,13 @@ struct Stack {
             }
     }
 
-    // The placement of the stacking step (no base shifts or base turns).
-    void place(int L, int first, int last) {
-        nb::AtomTable& m = t->atoms;
+    // The level loop with the given axis option: each level's work values and axis mode as the
+    // level head leaves them, then the column step for every strand column.
+    void build(int axis_option) {
+        set_tables();
+        t->run.axis_option = axis_option;
         SetupState& w = *s;
-        if (levels[L].mode == 0) {
-            w.cumulative_twist = 0;
-            w.cumulative_rise = 0;
-            nb::ROTATZ(m, first, last, w.twist);
-            nb::TRANXY(m, first, last, w.shift_a, w.shift_b, w.twist);
-            nb::ROTATZ(m, first, last, -w.twist);
-            nb::ROTATY(m, first, last, w.rot_y);
-            nb::ROTATX(m, first, last, w.rot_x);
-            nb::ROTATZ(m, first, last, w.twist);
-            nb::TRANSZ(m, first, last, w.rise);
-        } else {
-            nb::ROTATY(m, first, last, w.rot_y);
-            nb::ROTATX(m, first, last, w.rot_x);
-            w.cumulative_twist = w.cumulative_twist + w.twist;
-            nb::ROTATZ(m, first, last, w.cumulative_twist);
-            nb::TRANXY(m, first, last, w.shift_a, w.shift_b, w.cumulative_twist);
-            w.twist = 0;
-            w.cumulative_rise = w.cumulative_rise + w.rise;
-            nb::TRANSZ(m, first, last, w.cumulative_rise);
-            w.rise = 0;
-        }
-    }
-
-    // The level loop; with `track` the frame step follows each placement (axis option 0 or 2),
-    // otherwise the level's cumulative values are stored (axis option 1).
-    void build(bool track) {
-        set_table();
-        SetupState& w = *s;
+        w.strand_column_count = 2;
         w.cumulative_twist = 0;
         w.cumulative_rise = 0;
         for (int L = 1; L <= level_count(); ++L) {
@@ -117,19 +129,7 @@ struct Stack {
             w.levels.axis_mode[L] = p.mode;
             w.rise = p.rise, w.twist = p.twist, w.shift_a = p.shift_a, w.shift_b = p.shift_b;
             w.rot_x = p.rot_x, w.rot_y = p.rot_y;
-            for (int c = 1; c <= columns; ++c) {
-                if (t->strands.strand_sequence_position[L][c] == 0) continue;
-                const int first = first_row(L, c), last = first + rows_per_base - 1;
-                for (int k = 0; k < rows_per_base; ++k) {
-                    const P3 q = template_point(c, k);
-                    t->atoms.atom_x[first + k] = static_cast<float>(q[0]);
-                    t->atoms.atom_y[first + k] = static_cast<float>(q[1]);
-                    t->atoms.atom_z[first + k] = static_cast<float>(q[2]);
-                }
-                place(L, first, last);
-                if (track) nb::setup::frame_step(*t, w, f, L, c, first, last);
-                else nb::setup::SAVPAR(w, L, w.cumulative_twist, w.cumulative_rise, w.shift_a, w.shift_b, w.rot_x, w.rot_y);
-            }
+            for (int c = 1; c <= w.strand_column_count; ++c) nb::setup::column_step(*t, w, f, L, c);
         }
         f.listing.close();
     }
@@ -146,13 +146,15 @@ struct Stack {
         p.axis_reference_level[level] = reference;
     }
 
-    // Largest distance between the base at (level, column) and the template carried by `m`.
+    // Largest distance between the base at (level, column) and its unplaced base carried by `m`.
     double deviation(int level, int column, const Motion& m) const {
         double worst = 0;
         const int first = first_row(level, column);
-        for (int k = 0; k < rows_per_base; ++k) {
-            const P3 q = carry(m, template_point(column, k));
-            const int i = first + k;
+        const std::vector<P3>& base = unplaced_base(column);
+        EXPECT_FALSE(base.empty());
+        for (std::size_t k = 0; k < base.size(); ++k) {
+            const P3 q = carry(m, base[k]);
+            const int i = first + static_cast<int>(k);
             const double dx = t->atoms.atom_x[i] - q[0], dy = t->atoms.atom_y[i] - q[1], dz = t->atoms.atom_z[i] - q[2];
             worst = std::max(worst, std::sqrt(dx * dx + dy * dy + dz * dz));
         }
@@ -180,7 +182,7 @@ TEST(FrameStep, TwoLevelsOfRiseAndTwistAreOneScrewApartOnOwnAndContinuousAxes) {
         Stack st;
         st.columns = 2;
         st.levels = {Params{}, Params{3.4f, 36.0f, 0, 0, 0, 0, mode}, Params{3.4f, 36.0f, 0, 0, 0, 0, mode}};
-        st.build(true);
+        st.build(with_frames);
         for (int c = 1; c <= 2; ++c) {
             EXPECT_LT(st.deviation(1, c, seq({rotz(36), transz(3.4)})), tolerance);
             EXPECT_LT(st.deviation(2, c, seq({rotz(72), transz(6.8)})), tolerance);
@@ -199,7 +201,7 @@ TEST(FrameStep, OwnAxesChainTheLevelFrames) {
                  Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 0},
                  Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 0},
                  Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 0}};
-    st.build(true);
+    st.build(with_frames);
     Motion chain;
     for (int L = 1; L <= st.level_count(); ++L) {
         for (int c = 1; c <= 2; ++c)
@@ -224,9 +226,9 @@ TEST(FrameStep, OwnAxesWithoutShiftsOrRotationsEqualTheContinuousAxis) {
         own.levels.push_back(Params{rises[L], twists[L], 0, 0, 0, 0, 0});
         continuous.levels.push_back(Params{rises[L], twists[L], 0, 0, 0, 0, 1});
     }
-    own.build(true);
-    continuous.build(false);
-    EXPECT_LT(max_difference(*own.t, *continuous.t, 2 * 5 * rows_per_base), tolerance);
+    own.build(with_frames);
+    continuous.build(without_frames);
+    EXPECT_LT(max_difference(*own.t, *continuous.t, own.row_count()), tolerance);
 }
 
 // Every level on a continuous axis: frame tracking equals the continuous axis without frames for
@@ -237,9 +239,9 @@ TEST(FrameStep, ContinuousLevelsWithFrameTrackingEqualTheContinuousAxis) {
     const Params ps[] = {{}, {3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 1}, {3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 1},
                          {3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 1}, {3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 1}};
     for (int L = 1; L <= 4; ++L) tracked.levels.push_back(ps[L]), plain.levels.push_back(ps[L]);
-    tracked.build(true);
-    plain.build(false);
-    EXPECT_LT(max_difference(*tracked.t, *plain.t, 2 * 4 * rows_per_base), tolerance);
+    tracked.build(with_frames);
+    plain.build(without_frames);
+    EXPECT_LT(max_difference(*tracked.t, *plain.t, tracked.row_count()), tolerance);
     EXPECT_FLOAT_EQ(tracked.s->levels.saved_twist[4], 34.0f + 30.0f + 40.0f + 33.0f);
     EXPECT_FLOAT_EQ(tracked.s->levels.saved_rise[3], 3.3f + 3.1f + 3.6f);
 }
@@ -252,7 +254,7 @@ TEST(FrameStep, ContinuousRunStartsFromTheLastOwnAxisFrame) {
                  Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 0},
                  Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 1},
                  Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 1}};
-    st.build(true);
+    st.build(with_frames);
     const Motion w2 = after(frame_motion(st.levels[1]), frame_motion(st.levels[2]));
     EXPECT_LT(st.deviation(3, 1, after(w2, continuous_motion(st.levels[3], 40.0, 3.6))), tolerance);
     EXPECT_LT(st.deviation(4, 1, after(w2, continuous_motion(st.levels[4], 73.0, 6.8))), tolerance);
@@ -264,7 +266,7 @@ TEST(FrameStep, EmptyLevelLeavesTheFrameAlone) {
     st.levels = {Params{}, Params{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 0}, Params{3.1f, 30.0f, 0, 0, 0, 0, 0},
                  Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 0}};
     st.empty_levels = {2};
-    st.build(true);
+    st.build(with_frames);
     EXPECT_LT(st.deviation(3, 1, after(frame_motion(st.levels[1]), own_base_motion(st.levels[3]))), tolerance);
     EXPECT_EQ(st.s->frames.level_frame_data_set[2], 0);
 }
@@ -287,7 +289,7 @@ TEST(AxisChange, NewFrameListingLinesAndTheLevelsAfterIt) {
                      Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 0},
                      Params{3.4f, 37.0f, -0.2f, 0.3f, 1.0f, 3.0f, 0}};
         st.axis_change(3, d, reference);
-        st.build(true);
+        st.build(with_frames);
 
         // The new frame: the reference level's frame motion with its values larger by the deltas,
         // on the frame that level was built on.
@@ -336,7 +338,7 @@ TEST(AxisChange, AtAContinuousLevelRestartsTheRunOnTheNewAxis) {
     st.levels = {Params{}, Params{3.3f, 34.0f, 0.4f, -0.3f, 4.0f, -6.0f, 1}, Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 1},
                  Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 1}, Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 1}};
     st.axis_change(2, d, 0);
-    st.build(true);
+    st.build(with_frames);
     Params at2 = st.levels[2];
     at2.twist = 64.0f, at2.rise = 6.4f;  // the cumulative values of level 2
     const Motion changed = frame_motion(at2.plus(d));
@@ -356,7 +358,7 @@ TEST(FrameStep, OwnAxisLevelAfterAContinuousRunBuildsOnItsOutgoingFrame) {
                  Params{3.1f, 30.0f, -0.6f, 0.2f, -3.0f, 5.0f, 1},
                  Params{3.6f, 40.0f, 0.1f, 0.5f, 7.0f, 2.0f, 0},
                  Params{3.2f, 33.0f, 0.3f, 0.1f, -2.0f, -4.0f, 1}};
-    st.build(true);
+    st.build(with_frames);
     const Motion out2 = continuous_motion(st.levels[2], 64.0, 6.4);
     EXPECT_LT(st.deviation(3, 1, after(out2, own_base_motion(st.levels[3]))), tolerance);
     const Motion out3 = after(out2, frame_motion(st.levels[3]));
@@ -373,9 +375,9 @@ TEST(AxisChange, FlagAtLevel1IsNotApplied) {
     flagged.levels = plain.levels = levels;
     flagged.columns = plain.columns = 2;
     flagged.axis_change(1, Params{0.5f, 5.0f, 0.3f, -0.2f, 2.0f, -3.0f, 0}, 0);
-    flagged.build(true);
-    plain.build(true);
-    EXPECT_EQ(max_difference(*flagged.t, *plain.t, 2 * 3 * rows_per_base), 0.0);
+    flagged.build(with_frames);
+    plain.build(with_frames);
+    EXPECT_EQ(max_difference(*flagged.t, *plain.t, flagged.row_count()), 0.0);
     EXPECT_TRUE(flagged.listing().empty());
 }
 
@@ -385,7 +387,7 @@ TEST(AxisChange, TooWideValuesPrintAsAsterisks) {
     Stack st;
     st.levels = {Params{}, Params{3.3f, 0.0f, 0, 0, 0, 0, 0}, Params{3.3f, 0.0f, 0, 0, 0, 0, 0}};
     st.axis_change(2, Params{100000.0f, 0.0f, -20000.0f, 0.0f, 0.0f, 0.0f, 0}, 0);
-    st.build(true);
+    st.build(with_frames);
     const auto lines = st.listing();
     ASSERT_EQ(lines.size(), 2u);
     // The new frame's point 1: x = -20000, y = 0, z = 100006.6.
@@ -433,7 +435,7 @@ TEST(FrameStep, RefusesDecksOutsideTheDesign) {
                      Params{3.3f, 34.0f, 0, 0, 0, 0, 0}};
         c.prepare(st);
         try {
-            st.build(true);
+            st.build(with_frames);
             ADD_FAILURE() << "no fatal diagnostic";
         } catch (const nb::FatalError& e) {
             EXPECT_NE(e.condition().find(c.condition), std::string::npos) << e.condition();
