@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "search/library.h"
+#include "search/link_reach.h"
 #include "search/presets.h"
 #include "search/tolerances.h"
 #include "search/walk.h"
@@ -347,11 +348,17 @@ bool link_search(Walk& k, int b) {
             w.link_v2_index = v;
             w.v2_base_value = static_cast<float>((v - 1) * g.torsion_step[7]) - 180.0f;
             keep_reach_rows(k, b, v, points);
-            if (w.use_reach_index && k.frame_whole(b - 1) && k.frame_whole(b - 2)) {
+            if (w.use_reach_index && !w.literal_reference && k.frame_whole(b - 1) && k.frame_whole(b - 2)) {
                 // The reach index proposes a superset of the (entry, position) trials of v that
                 // reach, in this same order; it stands in for the scan below only where the
                 // frames of b-1 and b-2 do not depend on the call before.
-                stage_not_built("reach index of the link search", k.f.deck.name());
+                gather_reach_trials(s.reach_index, t, s, b, v, w.v2_base_value, w.reach_trials);
+                for (const ReachTrial& trial : w.reach_trials) try_link_trial(k, b, trial.entry, trial.position);
+                // The scan's last trial (last entry, last grid point) is the one whose rows stay
+                // behind; when the index did not propose it, it did not reach.
+                const bool last_proposed = !w.reach_trials.empty() && w.reach_trials.back().entry == entries &&
+                                           w.reach_trials.back().position == points;
+                if (!last_proposed) w.last_trial_reached = false;
             } else {
                 for (int e = 1; e <= entries; ++e)
                     for (int i = 1; i <= points; ++i) try_link_trial(k, b, e, i);

@@ -9,6 +9,7 @@
 #include "search/library.h"
 #include "search/presets.h"
 #include "search/solution_files.h"
+#include "search/stages.h"
 #include "search/tolerances.h"
 #include "toolkit/error.h"
 #include "toolkit/fixedcol.h"
@@ -247,7 +248,8 @@ StageEnd run_walk(Tables& t, SearchState& s, RunFiles& f) {
         close_open_tracts(k);
         rt.tracts_before_strand = count;
     }
-    stage_not_built("connection file and path ranking", f.deck.name(), f.deck.line_number() + 1);
+    rank_paths(t, s, f);
+    return StageEnd::Continue;
 }
 
 }  // namespace nb::search

@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "search/link_reach.h"
+
 namespace nb::search {
 
 // A sugar solution as the middle-base search finds it: its cell, score and the candidate of the
@@ -41,7 +43,9 @@ struct WalkState {
 
     // The trials of a v2 index come from the reach index instead of the scan of every library
     // entry; the scan stays the reference, and is used wherever a frame atom name is missing.
-    bool use_reach_index = false;
+    bool use_reach_index = true;
+    // The trials the reach index proposes for the v2 index in hand.
+    std::vector<ReachTrial> reach_trials;
     // Every frame and every trial built in full, without the caches below: the reference that
     // the fast walk is compared with.
     bool literal_reference = false;

@@ -258,9 +258,9 @@ TEST(BackboneStage, ARunFromSequencesReachesTheSearchAfterTheSetUp) {
     for (int k = 7; k <= 12; ++k) spec.torsion_step[k] = 90;
     write_library(spec, dir.path(), "bdnlib");
     const nbtest::RunResult r = nbtest::run_program(dir.path());
-    EXPECT_EQ(r.status, 1);
-    // The search walks both strands and stops where the path ranking would begin.
-    EXPECT_NE(r.err.find("stage not built yet: connection file and path ranking"), std::string::npos) << r.err;
+    // The search walks both strands, ranks their paths and builds the structures.
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir.exists("srtcnnct.dat"));
     EXPECT_EQ(r.console.rfind(" reading backbone library\n", 0), 0u) << r.console;
     const std::vector<std::string> l = dir.lines("data.add");
     const auto block = std::find(l.begin(), l.end(), "Backbone Input:");

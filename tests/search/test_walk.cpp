@@ -34,7 +34,7 @@ const std::string tolerances = " 30 30 0.10 10.0 0.10 10.0  0 1 0 0 0 0";
 TEST(Walk, ATwoBaseStrandClosesOnItsOwnGeometryAndListsEverySolutionInItsFiles) {
     WalkRun r(walktest::duplex_deck("GC", "GC", quick_line1, tolerances, {"00", "11"}), 60);
     r.run();
-    ASSERT_TRUE(r.ends_with("connection file and path ranking")) << r.end;
+    ASSERT_TRUE(r.ends_with("no end")) << r.end;
     Tables& t = r.t;
     SearchState& s = r.s;
     const int fa = t.cases.fixed_atom_count;
@@ -217,10 +217,10 @@ TEST(Walk, TooFewSolutionsAtTheWidestTolerancesEndTheRunWithStatusZero) {
 TEST(Walk, StandardFormBasesFormTractsAndASearchedBaseBetweenThemEndsOne) {
     struct Case { const char* what; std::vector<std::string> forms; int min_length; const char* end; };
     const Case cases[] = {
-        {"two standard strands", {"4444", "1111"}, 5, "connection file and path ranking"},
+        {"two standard strands", {"4444", "1111"}, 5, "no end"},
         {"the first strand's tract counts", {"4444", "1111"}, 4, "tract gap filling and joining"},
-        {"standard bases between searched ones", {"0110", "1111"}, 5, "connection file and path ranking"},
-        {"a standard base closes the open tract", {"0010", "1111"}, 5, "connection file and path ranking"},
+        {"standard bases between searched ones", {"0110", "1111"}, 5, "no end"},
+        {"a standard base closes the open tract", {"0010", "1111"}, 5, "no end"},
     };
     for (const Case& c : cases) {
         const std::string line1 = "tst   2   1   1 100" + fixedcol::int_field(c.min_length, 4);
@@ -338,7 +338,7 @@ struct Extension {
 
 TEST(Walk, ATractExtendsToTheStrandsFirstBaseWithAChainOfRepeatSolutions) {
     Extension x(" 0.20 20.0");
-    ASSERT_TRUE(x.r.ends_with("connection file and path ranking")) << x.r.end;
+    ASSERT_TRUE(x.r.ends_with("no end")) << x.r.end;
     ASSERT_TRUE(x.regular());
     x.extend(0.20f, 20.0f);
     const SolutionTable& so = x.r.s.solutions;
