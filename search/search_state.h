@@ -1,5 +1,6 @@
 // What the backbone search keeps between its routines and from one data set to the next.
 #pragma once
+#include "search/gap_state.h"
 #include "search/library.h"
 #include "search/presets.h"
 #include "search/records.h"
@@ -34,6 +35,9 @@ struct SearchState {
     int backbone_widening_stage = 1;
     // Width factor of the chirality windows, normally 1.
     int chirality_window_factor = 1;
+
+    // The walk of the gap filling and tract joining of the strand in hand.
+    GapFillingState gap_filling;
 };
 
 }  // namespace nb::search
