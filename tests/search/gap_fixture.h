@@ -158,6 +158,33 @@ struct Fixture {
         r.previous = st.solution_previous(b, m);
         return r;
     }
+    // An extra-molecule atom on the hydrogen H1' of solution m of base b, as its link builds it:
+    // every join into that solution clashes.
+    void block_solution(int b, int m) {
+        ZMatrix& z = t.zmat;
+        GTBSAT(z, t, s.presets, b);
+        MKC1A4(z, t.atoms, t.cases.fixed_atom_count + b);
+        GT56TA(z, s.grid, s.candidates, s.solutions, b, m);
+        GT712T(z, s.grid, s.candidates, s.solutions, b, m);
+        BLANG7(z);
+        BBINTR(z);
+        ADDHYD(z);
+        COORD(z, 5, 21);
+        ExtraAtomList& e = t.extra;
+        const int n = ++e.extra_list_end;
+        e.extra_x[static_cast<std::size_t>(n)] = z.zmat_xyz[13][0];
+        e.extra_y[static_cast<std::size_t>(n)] = z.zmat_xyz[13][1];
+        e.extra_z[static_cast<std::size_t>(n)] = z.zmat_xyz[13][2];
+        t.backbone_input.molecule_clash = 1;
+    }
+    // A B-like solution of a searched base.
+    void b_like(int b, int m, int previous, float score) {
+        solution(b, m, b_sugar_point, b_v2_index, b_library_entry, previous, score);
+    }
+    int count(int b) const { return s.solutions.solution_count[static_cast<std::size_t>(b)]; }
+    std::string file(int b) const { return dir.read(solution_file_name(1, b, 1)); }
+    std::vector<std::string> file_lines(int b) const { return dir.lines(solution_file_name(1, b, 1)); }
+
     void fill(int strand, int first, int last, int lowest) {
         fill_tract_gaps(t, s, f, GapStrand{strand, first, last, lowest});
     }
