@@ -128,18 +128,21 @@ void predecessor_link(Tables& t, SearchState& s, const GapBase& g, int j) {
     }
 }
 
-void gap_link_trial(Tables& t, SearchState& s, const GapBase& g, int j, int p, int v, float sugar_score, int e) {
+bool gap_reach_test(Tables& t, SearchState& s, const GapBase& g, int p, int v, int e) {
     ZMatrix& z = t.zmat;
     const TorsionGrid& grid = s.grid;
-    const BackboneInput& bi = t.backbone_input;
     frame_and_c1(t, s, g.k);
     GT56TB(z, grid, p, grid.chi_grid_size, grid.v1_grid_size);
     GTLIB7(z, s.library, e, static_cast<float>((v - 1) * grid.torsion_step[7]) - 180.0f);
     COORD(z, 5, 7);
     int ok = 0;
     BCKTST(z, t.atoms, s.presets, s.tolerances, t.cases.fixed_atom_count + g.k + 1, ok);
-    if (ok == 0) return;
+    return ok == 1;
+}
 
+void gap_link_build(Tables& t, SearchState& s, const GapBase& g, int j, int p, int v, float sugar_score, int e) {
+    ZMatrix& z = t.zmat;
+    const BackboneInput& bi = t.backbone_input;
     BLANG7(z);
     CandidateList& c = s.candidates;
     const int scratch = c.candidate_count + 1;
@@ -147,7 +150,7 @@ void gap_link_trial(Tables& t, SearchState& s, const GapBase& g, int j, int p, i
         capacity_exceeded("CandidateList link candidates of gap base " + std::to_string(g.k), candidate_capacity);
     c.candidate_v2_index[at(scratch)] = v;
     c.candidate_library_entry[at(scratch)] = e;
-    GT712T(z, grid, c, s.solutions, 0, scratch);
+    GT712T(z, s.grid, c, s.solutions, 0, scratch);
     COORD(z, 7, 12);
     BBINTR(z);
     ADDHYD(z);
@@ -167,6 +170,85 @@ void gap_link_trial(Tables& t, SearchState& s, const GapBase& g, int j, int p, i
     place_candidate(s, t, g, j, p, v, e, value, sugar_score);
 }
 
+bool gap_link_trial(Tables& t, SearchState& s, const GapBase& g, int j, int p, int v, float sugar_score, int e) {
+    if (!gap_reach_test(t, s, g, p, v, e)) return false;
+    gap_link_build(t, s, g, j, p, v, sugar_score, e);
+    return true;
+}
+
+namespace {
+
+// The library loop of one cell (grid point p, v2 index v) for predecessor j.
+void cell_trials(Tables& t, SearchState& s, const GapBase& g, int j, int p, int v, float sugar_score) {
+    const int entries = s.library.library_entry_count;
+    GapFillingState& w = s.gap_filling;
+    if (w.exhaustive_gap_search) {
+        for (int e = 1; e <= entries; ++e) gap_link_trial(t, s, g, j, p, v, sugar_score, e);
+        return;
+    }
+    ReachCache& r = w.reach;
+    const std::size_t cell = ReachCache::cell(p, v);
+    if (r.stamp[cell] != r.attempt) {
+        // First visit in this attempt: every entry, keeping those that reach.
+        // Rows 1 to 6 are the same for every entry (frame and C1' of the gap base, its C2' and
+        // C3'), so they are set once and again only after a link build has used them.
+        ZMatrix& z = t.zmat;
+        const TorsionGrid& grid = s.grid;
+        const float v2_offset = static_cast<float>((v - 1) * grid.torsion_step[7]) - 180.0f;
+        const int c1_next = t.cases.fixed_atom_count + g.k + 1;
+        const std::size_t first = r.used;
+        bool keep = true, rows_set = false;
+        for (int e = 1; e <= entries; ++e) {
+            if (!rows_set) {
+                frame_and_c1(t, s, g.k);
+                GT56TB(z, grid, p, grid.chi_grid_size, grid.v1_grid_size);
+                COORD(z, 5, 6);
+                rows_set = true;
+            }
+            GTLIB7(z, s.library, e, v2_offset);
+            COORD(z, 7, 7);
+            int ok = 0;
+            BCKTST(z, t.atoms, s.presets, s.tolerances, c1_next, ok);
+            if (ok == 0) continue;
+            gap_link_build(t, s, g, j, p, v, sugar_score, e);
+            rows_set = false;
+            if (keep && r.used < ReachCache::pool_capacity) {
+                r.entry[r.used] = e;
+                r.score[r.used] = s.tolerances.backbone_closure_score;
+                ++r.used;
+            } else {
+                keep = false;
+            }
+        }
+        if (keep) {
+            r.stamp[cell] = r.attempt;
+            r.first[cell] = static_cast<int>(first);
+            r.count[cell] = static_cast<int>(r.used - first);
+        } else {
+            r.used = first;
+        }
+        return;
+    }
+    // A later visit: the rows every passed reach test leaves (frame and C1' of the gap base, its
+    // C2' and C3'), then the rest of the trial.
+    ZMatrix& z = t.zmat;
+    const TorsionGrid& grid = s.grid;
+    int last = 0;
+    const std::size_t end = static_cast<std::size_t>(r.first[cell] + r.count[cell]);
+    for (std::size_t i = static_cast<std::size_t>(r.first[cell]); i < end; ++i) {
+        last = r.entry[i];
+        frame_and_c1(t, s, g.k);
+        GT56TB(z, grid, p, grid.chi_grid_size, grid.v1_grid_size);
+        COORD(z, 5, 6);
+        s.tolerances.backbone_closure_score = r.score[i];
+        gap_link_build(t, s, g, j, p, v, sugar_score, last);
+    }
+    // The rows as the library's last entry leaves them.
+    if (last != entries && entries > 0) gap_reach_test(t, s, g, p, v, entries);
+}
+
+}  // namespace
+
 void search_gap_base(Tables& t, SearchState& s, const GapBase& g) {
     ZMatrix& z = t.zmat;
     const TorsionGrid& grid = s.grid;
@@ -174,7 +256,7 @@ void search_gap_base(Tables& t, SearchState& s, const GapBase& g) {
     CandidateList& c = s.candidates;
     c.candidate_count = 0;
     w.last_base_sugar_count = 0;
-    const int entries = s.library.library_entry_count;
+    w.reach.new_attempt();
 
     for (int j = 1; j <= w.predecessor_count; ++j) {
         predecessor_link(t, s, g, j);
@@ -216,13 +298,14 @@ void search_gap_base(Tables& t, SearchState& s, const GapBase& g) {
                         ++c.candidate_count;
                         LastBaseSugar& r = w.last_base_sugars[at(++w.last_base_sugar_count)];
                         r.sugar_point = p;
+                        r.v2_index = v;
                         r.score = sugar_score;
                         r.predecessor = j;
                         continue;
                     }
                     GTBSAT(z, t, s.presets, g.k + 1);
                     GTGLYN(z, s.presets);
-                    for (int e = 1; e <= entries; ++e) gap_link_trial(t, s, g, j, p, v, sugar_score, e);
+                    cell_trials(t, s, g, j, p, v, sugar_score);
                 }
             }
         }

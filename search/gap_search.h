@@ -9,6 +9,12 @@
 // can reach base k+1, in library order) can drive the same trials; after the last entry proposed,
 // the rows are left as the trial of the library's last entry leaves them.
 //
+// The reach test does not depend on the predecessor: the entries that pass it from a (grid
+// point, v2 index) are kept at the first visit of that cell in a search attempt, and later
+// predecessors run the rest of the trial on those entries alone (the reach cache of
+// search/gap_state.h). The exhaustive search, every entry for every predecessor, stays as the
+// reference; both give the same candidates in the same order.
+//
 // At a strand's last base there is no link: the sugars themselves are the results.
 #pragma once
 #include "search/search_state.h"
@@ -42,8 +48,14 @@ void predecessor_link(Tables& t, SearchState& s, const GapBase& g, int j);
 // gap filling state. A list past its capacity is fatal.
 void search_gap_base(Tables& t, SearchState& s, const GapBase& g);
 
-// The trial of library entry e for the (grid point p, v2 index v) in hand of predecessor j,
-// whose sugar closed with score `sugar_score`.
-void gap_link_trial(Tables& t, SearchState& s, const GapBase& g, int j, int p, int v, float sugar_score, int e);
+// The reach test of library entry e from grid point p and v2 index v of the gap base: the link
+// end against the C1' of the next base. Sets backbone_closure_score; true when it passes.
+bool gap_reach_test(Tables& t, SearchState& s, const GapBase& g, int p, int v, int e);
+// The rest of the trial of entry e after a passed reach test, for predecessor j whose sugar closed
+// with score `sugar_score`: the link build, the clash tests and the placement.
+void gap_link_build(Tables& t, SearchState& s, const GapBase& g, int j, int p, int v, float sugar_score, int e);
+// The whole trial of entry e: the reach test, then the build when it passes. True when the reach
+// test passed.
+bool gap_link_trial(Tables& t, SearchState& s, const GapBase& g, int j, int p, int v, float sugar_score, int e);
 
 }  // namespace nb::search

@@ -31,12 +31,40 @@ struct GapSearchSave {
     float clash_distance = clash_distance_start;
 };
 
-// A sugar found for a strand's last base: its grid point, its closure score and the predecessor
-// entry it was built on (renumbered to a solution of the base before at the commit).
+// A sugar found for a strand's last base: its grid point (and the v2 index that closed it), its
+// closure score and the predecessor entry it was built on (renumbered to a solution of the base
+// before at the commit).
 struct LastBaseSugar {
     int sugar_point = 0;
+    int v2_index = 0;
     float score = 0.0f;
     int predecessor = 0;
+};
+
+// The library entries whose link end reaches the next base's C1' from a (sugar grid point, v2
+// index) of the gap base, with their closure scores. The reach test depends on the gap base, the
+// grid point, the v2 index and the tolerances, not on the predecessor: the entries found for a
+// cell at its first visit in a search attempt serve every later predecessor of that attempt. A
+// cell is valid while its stamp is the attempt's; cells that no longer fit the pool are not kept
+// and are tested in full at every visit.
+struct ReachCache {
+    static constexpr std::size_t cells = static_cast<std::size_t>(sugar_grid_capacity + 1) * (v2_grid_capacity + 1);
+    static constexpr std::size_t pool_capacity = 8000000;
+    static std::size_t cell(int p, int v) {
+        return static_cast<std::size_t>(p) * (v2_grid_capacity + 1) + static_cast<std::size_t>(v);
+    }
+    unsigned attempt = 0;
+    ZeroBlock<unsigned> stamp{cells};
+    ZeroBlock<int> first{cells};
+    ZeroBlock<int> count{cells};
+    ZeroBlock<int> entry{pool_capacity};
+    ZeroBlock<float> score{pool_capacity};
+    std::size_t used = 0;
+
+    void new_attempt() {
+        ++attempt;
+        used = 0;
+    }
 };
 
 struct GapFillingState {
@@ -85,6 +113,11 @@ struct GapFillingState {
     // The sugars a last-base gap search found; they replace the base's solutions at the commit.
     std::array<LastBaseSugar, solution_capacity + 1> last_base_sugars{};
     int last_base_sugar_count = 0;
+
+    // The gap search tests every library entry of every cell for every predecessor when set
+    // (the reference the cached search is compared with).
+    bool exhaustive_gap_search = false;
+    ReachCache reach;
 
     // The gap search's trial rows: the predecessor's gamma, and rows 1-6 and 11-12 of the gap
     // base as the sugar tests of the grid point left them.

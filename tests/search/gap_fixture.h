@@ -2,6 +2,7 @@
 // its C1' rows appended as the search places them, a coarse conformer library around the B form,
 // and the search state that the base loop would leave, written by the test.
 #pragma once
+#include <array>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "../setup/deck.h"
 #include "search/gap_filling.h"
+#include "search/gap_search.h"
 #include "search/library.h"
 #include "search/presets.h"
 #include "search/search_state.h"
@@ -84,10 +86,10 @@ struct Fixture {
         s.grid.torsion_step[5] = 10;
         s.grid.torsion_step[6] = 10;
         SearchTolerances& tol = s.tolerances;
-        tol.sugar_bond_tolerance_start = 0.10f;
-        tol.sugar_angle_tolerance_start = 10.0f;
-        tol.backbone_bond_tolerance_start = 0.10f;
-        tol.backbone_angle_tolerance_start = 10.0f;
+        tol.sugar_bond_tolerance_start = 0.50f;
+        tol.sugar_angle_tolerance_start = 50.0f;
+        tol.backbone_bond_tolerance_start = 0.50f;
+        tol.backbone_angle_tolerance_start = 50.0f;
         SETERR(tol);
         write_library(grid, dir.path(), "tstlib");
         std::ostringstream load_console;
@@ -158,9 +160,9 @@ struct Fixture {
         r.previous = st.solution_previous(b, m);
         return r;
     }
-    // An extra-molecule atom on the hydrogen H1' of solution m of base b, as its link builds it:
-    // every join into that solution clashes.
-    void block_solution(int b, int m) {
+    // An extra-molecule atom on link row `row` of solution m of base b (13: its H1', 8: its P),
+    // as its link builds it: every join into that solution clashes.
+    void block_solution(int b, int m, int row = 13) {
         ZMatrix& z = t.zmat;
         GTBSAT(z, t, s.presets, b);
         MKC1A4(z, t.atoms, t.cases.fixed_atom_count + b);
@@ -172,9 +174,10 @@ struct Fixture {
         COORD(z, 5, 21);
         ExtraAtomList& e = t.extra;
         const int n = ++e.extra_list_end;
-        e.extra_x[static_cast<std::size_t>(n)] = z.zmat_xyz[13][0];
-        e.extra_y[static_cast<std::size_t>(n)] = z.zmat_xyz[13][1];
-        e.extra_z[static_cast<std::size_t>(n)] = z.zmat_xyz[13][2];
+        const std::size_t r = static_cast<std::size_t>(row);
+        e.extra_x[static_cast<std::size_t>(n)] = z.zmat_xyz[r][0];
+        e.extra_y[static_cast<std::size_t>(n)] = z.zmat_xyz[r][1];
+        e.extra_z[static_cast<std::size_t>(n)] = z.zmat_xyz[r][2];
         t.backbone_input.molecule_clash = 1;
     }
     // A B-like solution of a searched base.
@@ -184,6 +187,64 @@ struct Fixture {
     int count(int b) const { return s.solutions.solution_count[static_cast<std::size_t>(b)]; }
     std::string file(int b) const { return dir.read(solution_file_name(1, b, 1)); }
     std::vector<std::string> file_lines(int b) const { return dir.lines(solution_file_name(1, b, 1)); }
+
+    // The link of lowest value that a gap search at base k finds from solution m of base k-1 alone,
+    // at the start tolerances: its keys, or zeros when there is none.
+    std::array<int, 3> best_link(int k, int m) {
+        GapFillingState& w = s.gap_filling;
+        w.anchor_base = k - 1;
+        w.anchor_solution = m;
+        w.predecessor_count = 1;
+        SETERR(s.tolerances);
+        s.clash_distance = clash_distance_start;
+        s.chirality_window_factor = 1;
+        GapBase g;
+        g.k = k;
+        g.first_gap_base = true;
+        search_gap_base(t, s, g);
+        const CandidateList& c = s.candidates;
+        int best = 0;
+        for (int i = 1; i <= c.candidate_count; ++i)
+            if (best == 0 || c.candidate_score[static_cast<std::size_t>(i)] < c.candidate_score[static_cast<std::size_t>(best)])
+                best = i;
+        if (best == 0) return {0, 0, 0};
+        const std::size_t i = static_cast<std::size_t>(best);
+        return {c.candidate_sugar_point[i], c.candidate_v2_index[i], c.candidate_library_entry[i]};
+    }
+    // The first sugar (grid point, v2 index) of base k that closes on the link of solution m of
+    // base k-1, at the start tolerances; zeros when there is none.
+    std::array<int, 2> closing_sugar(int k, int m) {
+        GapFillingState& w = s.gap_filling;
+        w.anchor_base = k - 1;
+        w.anchor_solution = m;
+        w.predecessor_count = 1;
+        SETERR(s.tolerances);
+        s.clash_distance = clash_distance_start;
+        s.chirality_window_factor = 1;
+        GapBase g;
+        g.k = k;
+        g.first_gap_base = true;
+        g.last_base = true;
+        search_gap_base(t, s, g);
+        if (w.last_base_sugar_count == 0) return {0, 0};
+        return {w.last_base_sugars[1].sugar_point, w.last_base_sugars[1].v2_index};
+    }
+    // Solution m of base b with the given keys.
+    void keyed(int b, int m, const std::array<int, 3>& key, int previous, float score) {
+        solution(b, m, key[0], key[1], key[2], previous, score);
+    }
+
+    // Files of bases first to last as this run wrote them.
+    void own_files(int first, int last) {
+        for (int b = first; b <= last; ++b) own_file(b);
+    }
+    // The lines of `all` that contain `text`.
+    static std::vector<std::string> containing(const std::vector<std::string>& all, const std::string& text) {
+        std::vector<std::string> out;
+        for (const auto& l : all)
+            if (l.find(text) != std::string::npos) out.push_back(l);
+        return out;
+    }
 
     void fill(int strand, int first, int last, int lowest) {
         fill_tract_gaps(t, s, f, GapStrand{strand, first, last, lowest});
