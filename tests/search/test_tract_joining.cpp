@@ -184,4 +184,127 @@ TEST(TractJoining, ATargetJoinedFromTwoTractsKeepsTheJoinFromTheLowerScoredSolut
     }
 }
 
+// Bases 1 to 3 of standard B form (tract 1) and a solution of base 4 that continues them.
+void known_start(Fixture& x) {
+    for (int b = 1; b <= 3; ++b) x.standard_b(b, b == 1 ? 0 : 1);
+    x.tract(1, 1, 1, 3, {1, 1, 1});
+    x.b_like(4, 1, 1, 1.0f);
+}
+
+TEST(TractJoining, AFormThreeGapBaseTakesItsConnectionRecordsInTargetOrderOneForEachTarget) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    known_start(x);
+    SearchState& s = x.s;
+    s.bases.base_backbone_form[4] = 3;
+    s.bases.known_solution_total[4] = 1;
+    // Three tracts start at base 5; base 4's file held two connection records.
+    for (int m = 1; m <= 3; ++m) x.b_like(5, m, 0, 1.0f);
+    for (int u = 2; u <= 4; ++u) x.tract(1, u, 5, 8, {u - 1, 1, 1, 1});
+    for (int b = 6; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+    s.repcon.repcon_count[5] = 2;
+    s.repcon.repcon_partner(5, 1) = 1;
+    s.repcon.repcon_solution(5, 1) = 1;
+    s.repcon.repcon_partner(5, 2) = 7;
+    s.repcon.repcon_partner(5, 3) = 3;  // a record of an earlier file, not read for this one
+    s.repcon.repcon_solution(5, 3) = 1;
+    x.fill(1, 1, 8, 1);
+    const std::vector<std::string> want = {
+        "Base   3:  End of Repeat Tract    1:  -1 -1      -1",
+        "Base   4:  Known Solutions:        1",
+        "Base   5:  Start of Repeat Tract  2:1167  8      78",
+        "RTs 1- 2:  Connected (Known)       1(  4)    1(  5)",
+        "Base   5:  Start of Repeat Tract  3:1167  8      78",
+        "RTs 1- 3:  No Connection Requested",
+        "Base   5:  Start of Repeat Tract  4:1167  8      78",
+        "RTs 1- 4:  No Connection Requested",
+    };
+    EXPECT_EQ(x.listing_from("Base   3"), want);
+    EXPECT_EQ(s.solutions.solution_previous(5, 1), 1);
+    EXPECT_EQ(s.solutions.solution_previous(5, 3), 0);
+    EXPECT_EQ(s.repcon.repcon_count[5], 2);
+    EXPECT_EQ(s.gap_filling.repcon_position[5], 3);
+    EXPECT_EQ(s.tracts.tract_connection(2, 0), 0);  // a form-3 base keeps no join count and no file
+}
+
+// The walk goes on after a join only while a counting tract numbered above the target starts
+// after the walked tract's end and inside the target's span.
+TEST(TractJoining, StopRule) {
+    struct Case {
+        const char* what;
+        int end2, start3, end3;
+        bool goes_on;
+    };
+    const std::vector<Case> cases = {
+        {"no tract above the target", 8, 0, 0, false},
+        {"a tract above starting inside the target", 7, 6, 8, true},
+        {"a tract above too short to count", 7, 8, 8, false},
+        {"a tract above starting after the target", 6, 7, 8, false},
+        {"a tract above starting before the walked tract's end", 8, 2, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture x("AAAAAAAA", "TTTTTTTT");
+        x.t.backbone_input.min_repeat_tract_length = 2;
+        known_start(x);
+        for (int b = 5; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+        x.tract(1, 2, 5, c.end2, std::vector<int>(static_cast<std::size_t>(c.end2 - 4), 1));
+        if (c.start3 > 0)
+            x.tract(1, 3, c.start3, c.end3, std::vector<int>(static_cast<std::size_t>(c.end3 - c.start3 + 1), 1));
+        x.own_files(4, 8);
+        x.fill(1, 1, 8, 1);
+        const std::string console = x.console.str();
+        const std::string walk1 = console.substr(0, console.find(" repeat ", 1));
+        EXPECT_EQ(walk1.find("                    5\n") != std::string::npos, c.goes_on) << walk1;
+    }
+}
+
+TEST(TractJoining, KnownSolutionsThatDoNotReachTheTargetSendTheWalkToASearchOfTheSameBase) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    known_start(x);
+    x.b_like(5, 1, 2, 1.0f);
+    x.tract(1, 2, 5, 8, {1, 1, 1, 1});
+    for (int b = 6; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+    x.own_files(4, 8);
+    x.fill(1, 1, 8, 1);
+    const std::vector<std::string> l = x.listing_from("Base   4");
+    ASSERT_GE(l.size(), 6u);
+    EXPECT_EQ(l[0], "Base   4:  Known Solutions:        1");
+    EXPECT_EQ(l[1].substr(0, 35), "Base   5:  Start of Repeat Tract  2");
+    EXPECT_EQ(l[2], "RTs 1- 2:  No Connection from Known");
+    // At the first gap base the anchor solution is the known list of the base before.
+    EXPECT_EQ(l[3], "Base   3:  Known Solutions:        1");
+    EXPECT_EQ(l[4].substr(0, 21), "Base   4:  Solutions:");
+    EXPECT_EQ(l[5].substr(0, 35), "Base   5:  Start of Repeat Tract  2");
+}
+
+TEST(TractJoining, JoinsThatFailAfterBothPassesRecalculateTheGapBaseUntilTheTractIsGivenUp) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    for (int b = 1; b <= 3; ++b) x.standard_b(b, b == 1 ? 0 : 1);
+    x.tract(1, 1, 1, 3, {1, 1, 1});
+    x.t.backbone_input.max_candidates = 1;
+    SearchTolerances& tol = x.s.tolerances;
+    tol.sugar_bond_tolerance_start = tol.backbone_bond_tolerance_start = 0.8f;
+    tol.sugar_angle_tolerance_start = tol.backbone_angle_tolerance_start = 80.0f;
+    x.b_like(6, 1, 0, 1.0f);
+    x.tract(1, 2, 6, 8, {1, 1, 1});
+    for (int b = 7; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+    x.block_solution(6, 1);
+    x.own_files(4, 8);
+    x.fill(1, 1, 8, 1);
+    const std::vector<std::string> l = x.listing_from("Base   3");
+    const std::vector<std::string> recalculations = Fixture::containing(l, "Recalculating Solutions");
+    EXPECT_FALSE(recalculations.empty());
+    const std::vector<std::string> given_up = Fixture::containing(l, "No Connection Between Tracts");
+    ASSERT_EQ(given_up.size(), 1u);
+    EXPECT_EQ(given_up[0].size(), 80u);
+    // Every join at base 5 failed: the solutions the commits added to base 4 are dropped again.
+    EXPECT_EQ(x.count(4), 0);
+    EXPECT_EQ(x.s.tracts.tract_connection(1, 2), 0);
+    // The line after the last "No Connection Between Tracts" is empty.
+    for (std::size_t i = 0; i + 1 < l.size(); ++i)
+        if (l[i].rfind("No Connection Between Tracts", 0) == 0) {
+            EXPECT_EQ(l[i + 1], "");
+        }
+}
+
 }  // namespace
