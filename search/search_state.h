@@ -1,6 +1,7 @@
 // What the backbone search keeps between its routines and from one data set to the next.
 #pragma once
 #include "search/assembly.h"
+#include "search/gap_state.h"
 #include "search/library.h"
 #include "search/link_reach.h"
 #include "search/paths.h"
@@ -49,6 +50,8 @@ struct SearchState {
     // The torsions of the structure being assembled.
     TorsionTable torsions;
     AssemblyWork assembly_work;
+    // The walk of the gap filling and tract joining of the strand in hand.
+    GapFillingState gap_filling;
 };
 
 }  // namespace nb::search

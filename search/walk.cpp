@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "search/gap_filling.h"
 #include "search/library.h"
 #include "search/presets.h"
 #include "search/solution_files.h"
@@ -228,25 +229,9 @@ StageEnd run_walk(Tables& t, SearchState& s, RunFiles& f) {
         const int count = rt.repeat_tract_count[static_cast<std::size_t>(strand)];
         if (count > 0) list_tracts(k);
 
-        // Before the gap filling: the read positions of the connection records, the connection
-        // solutions of form-3 bases, and the join table of the strand's tracts.
-        for (int b = 1; b <= w.strand_last_base; ++b) {
-            s.repcon.repcon_count[static_cast<std::size_t>(b)] = 0;
-            if (k.form(b) == 3) k.solution_count(b) = s.bases.known_solution_total[static_cast<std::size_t>(b)];
-        }
-        bool counting = false;
-        for (int u = rt.tracts_before_strand + 1; u <= count; ++u) {
-            for (int v = rt.tracts_before_strand + 1; v <= count; ++v) rt.tract_connection(u, v) = 0;
-            rt.tract_connection(u, 0) = 0;
-            const std::size_t uu = static_cast<std::size_t>(u);
-            if (rt.repeat_tract_end[uu] - rt.repeat_tract_start[uu] + 1 >= t.backbone_input.min_repeat_tract_length)
-                counting = true;
-        }
-        if (counting) stage_not_built("tract gap filling and joining", f.deck.name(), f.deck.line_number() + 1);
-
-        // Closing: the strand's tracts are closed and the numbering moves on.
-        close_open_tracts(k);
-        rt.tracts_before_strand = count;
+        // The gap filling and joining of the strand's counting tracts; it closes every tract of
+        // the strand and moves the tract numbering on.
+        fill_tract_gaps(t, s, f, GapStrand{strand, w.strand_first_base, w.strand_last_base, w.lowest_start_tract});
     }
     rank_paths(t, s, f);
     return StageEnd::Continue;

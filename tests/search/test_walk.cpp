@@ -218,7 +218,7 @@ TEST(Walk, StandardFormBasesFormTractsAndASearchedBaseBetweenThemEndsOne) {
     struct Case { const char* what; std::vector<std::string> forms; int min_length; const char* end; };
     const Case cases[] = {
         {"two standard strands", {"4444", "1111"}, 5, "no end"},
-        {"the first strand's tract counts", {"4444", "1111"}, 4, "tract gap filling and joining"},
+        {"the first strand's tract counts", {"4444", "1111"}, 4, "no end"},
         {"standard bases between searched ones", {"0110", "1111"}, 5, "no end"},
         {"a standard base closes the open tract", {"0010", "1111"}, 5, "no end"},
     };
