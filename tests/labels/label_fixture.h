@@ -104,10 +104,12 @@ inline double angle(const P3& a, const P3& b, const P3& c) {
     const P3 u = sub(a, b), v = sub(c, b);
     return std::acos(dot(u, v) / std::sqrt(dot(u, u) * dot(v, v))) * 180.0 / M_PI;
 }
-inline double torsion(const P3& p1, const P3& p2, const P3& p3, const P3& p4) {
-    const P3 b1 = sub(p2, p1), b2 = sub(p3, p2), b3 = sub(p4, p3);
-    const P3 n1 = cross(b1, b2), n2 = cross(b2, b3), m = cross(n1, unit(b2));
-    return std::atan2(dot(m, n2), dot(n1, n2)) * 180.0 / M_PI;
+inline double torsion(const P3& p0, const P3& p1, const P3& p2, const P3& p3) {
+    const P3 b0 = sub(p0, p1), b1 = unit(sub(p2, p1)), b2 = sub(p3, p2);
+    const double k0 = dot(b0, b1), k2 = dot(b2, b1);
+    const P3 v{b0[0] - k0 * b1[0], b0[1] - k0 * b1[1], b0[2] - k0 * b1[2]};
+    const P3 w{b2[0] - k2 * b1[0], b2[1] - k2 * b1[1], b2[2] - k2 * b1[2]};
+    return std::atan2(dot(cross(b1, v), w), dot(v, w)) * 180.0 / M_PI;
 }
 // The point at bond r from b, angle theta (i, b, a) and torsion phi (t, a, b, i).
 inline P3 place(const P3& b, const P3& a, const P3& t, double r, double theta, double phi) {
@@ -186,5 +188,74 @@ struct LabelRun {
     }
     int decks = 0;
 };
+
+}  // namespace labtest
+
+namespace labtest {
+
+// What a structure's label stage leaves: its listing, the extra atoms and the model.
+struct Outcome {
+    std::vector<std::string> listing;
+    std::vector<std::array<float, 3>> extra;
+    std::vector<std::string> extra_names;
+    std::vector<int> extra_numbers;
+    std::vector<std::array<float, 3>> model;
+    float scale = 0;
+};
+
+inline Outcome outcome_of(LabelRun& r) {
+    Outcome o;
+    o.listing = r.listing();
+    const nb::ExtraAtomList& e = r.t->extra;
+    for (int j = 1; j <= e.extra_atom_count; ++j) {
+        o.extra.push_back({e.extra_x[j], e.extra_y[j], e.extra_z[j]});
+        o.extra_names.push_back(e.extra_atom_name[j].str());
+        o.extra_numbers.push_back(e.extra_residue_number[j]);
+    }
+    const nb::AtomTable& m = r.t->atoms;
+    for (int i = 1; i <= m.atom_count; ++i) o.model.push_back({m.atom_x[i], m.atom_y[i], m.atom_z[i]});
+    o.scale = r.s->record.label_vdw_scale;
+    return o;
+}
+
+// Runs `prepare` (model, libraries, deck) and the structures with the literal and with the
+// indexed clash tests; both must leave the same listing, extra atoms (bit for bit) and model.
+// The literal run is handed back, with its LabelRun for a closer look.
+template <typename Prepare>
+Outcome both_scans(Prepare prepare, std::unique_ptr<LabelRun>* keep = nullptr) {
+    Outcome out[2];
+    std::unique_ptr<LabelRun> runs[2];
+    const nb::labels::ScanMethod methods[2] = {nb::labels::ScanMethod::Literal, nb::labels::ScanMethod::Indexed};
+    for (int k = 0; k < 2; ++k) {
+        runs[k] = std::make_unique<LabelRun>();
+        runs[k]->s->scan_method = methods[k];
+        prepare(*runs[k]);
+        out[k] = outcome_of(*runs[k]);
+    }
+    EXPECT_EQ(out[0].listing, out[1].listing);
+    EXPECT_EQ(out[0].extra, out[1].extra);
+    EXPECT_EQ(out[0].extra_names, out[1].extra_names);
+    EXPECT_EQ(out[0].extra_numbers, out[1].extra_numbers);
+    EXPECT_EQ(out[0].model, out[1].model);
+    if (keep) *keep = std::move(runs[0]);
+    return out[0];
+}
+
+// The listing lines of the scan (those that begin with the label number in columns 1-5).
+inline std::vector<std::string> scan_lines(const std::vector<std::string>& listing) {
+    std::vector<std::string> out;
+    for (const auto& l : listing)
+        if (l.size() > 31 && l.substr(0, 4) == "    " && l[4] >= '1' && l[4] <= '4') out.push_back(l);
+    return out;
+}
+
+// Label atom `name` of accepted conformer k (1, 2, ...) among the extra atoms, 13 per conformer.
+inline P3 conformer_atom(const Outcome& o, int k, const char* name, int first_extra = 0) {
+    for (int a = 0; a < 13; ++a) {
+        const std::size_t j = static_cast<std::size_t>(first_extra + (k - 1) * 13 + a);
+        if (o.extra_names[j] == name) return {o.extra[j][0], o.extra[j][1], o.extra[j][2]};
+    }
+    return {0, 0, 0};
+}
 
 }  // namespace labtest
