@@ -195,6 +195,25 @@ TEST(ConformerScan, HydrophobicContactFitTakesMethylCarbonsBetweenThreeAndSevenA
     }
 }
 
+TEST(ConformerScan, AModeTwoLabelWithoutC3GoesOnWithoutTheHydrophobicFit) {
+    const Outcome base = clean_conformer(180, 180, 180);
+    const Outcome o = both_scans([&](LabelRun& r) {
+        bare_residue(r, " CM ");
+        std::vector<std::string> lib = {header(13, "NOX", 0, " CM ", " C5 ", " C4 ")};
+        for (const auto& a : label_atoms()) lib.push_back(a);
+        lib[3].replace(3, 4, " C3X");
+        r.folder.write("noc3.lib", nbtest::text(lib));
+        r.add(" O2 ", 2, beyond_o1(base, 1.4));
+        r.add(" C7 ", 3, beyond_o1(base, 4.0), "THY ");
+        r.labels(1);
+        r.deck({record("noc3.lib", 1, 2, 0.5, 1, 1, 1, 180, 180, 180)});
+        r.structure();
+    });
+    const std::vector<std::string> lines = scan_lines(o.listing);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(31), " clash");
+}
+
 // Torsion 2 of the only grid point is 60; its negative step count asks for the modified fit,
 // whose 125 trials turn torsion 2 by -6, -3, 0, 3, 6 degrees, 25 times each. Which of those five
 // geometries are clean is found here from five scans of one grid point each.

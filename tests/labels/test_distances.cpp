@@ -97,6 +97,13 @@ TEST(Distances, StructureStatisticsDivideByTheNumberOfPairs) {
     EXPECT_EQ(l[7], "        standard deviation =    1.0    1.0    1.0     (      2)");
 }
 
+TEST(Distances, ADeviationBelowZeroInSinglePrecisionIsZero) {
+    // Three equal distances of 1.1 A leave sum of squares - sum^2 / n slightly below zero.
+    const std::vector<std::string> l = report({{3, {0}}, {8, {1.1, 1.1, 1.1}}});
+    ASSERT_EQ(l.size(), 9u);
+    EXPECT_EQ(l[8], "        standard deviation =    0.0    0.0    0.0     (      3)");
+}
+
 TEST(Distances, WeightsOtherThanOneEndThePairLine) {
     const std::vector<std::string> l = report({{3, {0, 0}, {1, -3}}, {8, {10, 10}, {1, -25}}});
     ASSERT_GE(l.size(), 7u);

@@ -180,6 +180,9 @@ TEST(SpinLabels, RecordsAndLibrariesOutsideTheDesignEndTheRunWithOneDiagnostic) 
          "capacity exceeded: scanned spin labels per structure holds at most 4", "data.in1"},
         {"grid past 50000", {}, {record("nox.lib", 1, 1, 0.3, 100, 100, -6)}, 1,
          "capacity exceeded: conformers per scanned label holds at most 50000", "data.in1"},
+        {"no label atom", {header(0, "BAD", 0, " C7 ", " C5 ", " C4 ")}, {rec}, 1, "label atom count below 1", "bad.lib"},
+        {"501 label atoms", {header(501, "BAD", 0, " C7 ", " C5 ", " C4 ")}, {rec}, 1,
+         "capacity exceeded: label atoms holds at most 500", "bad.lib"},
         {"no nitroxide nitrogen", no_n1, {record("bad.lib", 1, 1, 0.3, 1, 1, 1)}, 1, "no ' N1 ' or no ' O1 '",
          "bad.lib"},
     };
