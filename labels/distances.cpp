@@ -45,7 +45,25 @@ struct PairWriter {
     RunFiles& f;
     bool heading_written = false;
     std::string line;
+    // The columns 1-18 of the pair lines of one conformer of L1 and label L2, and columns
+    // 22-28 of label L2; they change only with c1 and L2.
+    std::string head, middle;
 
+    void begin_pair_lines(int l1, int c1, int l2) {
+        head.clear();
+        head += int_field(l1, 3);
+        head += int_field(c1, 3);
+        head += " (";
+        head += int_field(s.scanned_label_residue[static_cast<std::size_t>(l1)], 3);
+        head += ") - ";
+        head += int_field(l2, 3);
+        middle.clear();
+        middle += " (";
+        middle += int_field(s.scanned_label_residue[static_cast<std::size_t>(l2)], 3);
+        middle += ") ";
+    }
+
+    // Pair (L1, c1) - (L2, c2); begin_pair_lines has been called for L1, c1 and L2.
     void pair(int l1, int c1, int l2, int c2) {
         const ConformerResult& r = s.conformers;
         DistanceStats& st = s.stats;
@@ -60,17 +78,9 @@ struct PairWriter {
             heading_written = true;
         }
         const int w1 = r.conformer_fit_weight[a], w2 = r.conformer_fit_weight[b];
-        line.clear();
-        line += int_field(l1, 3);
-        line += int_field(c1, 3);
-        line += " (";
-        line += int_field(s.scanned_label_residue[static_cast<std::size_t>(l1)], 3);
-        line += ") - ";
-        line += int_field(l2, 3);
+        line.assign(head);
         line += int_field(c2, 3);
-        line += " (";
-        line += int_field(s.scanned_label_residue[static_cast<std::size_t>(l2)], 3);
-        line += ") ";
+        line += middle;
         line += real_field(st.distance_nn, 7, 1);
         line += real_field(st.distance_oo, 7, 1);
         line += real_field(st.distance_mid, 7, 1);
@@ -144,7 +154,7 @@ void report_distances(Tables& t, LabelState& s, RunFiles& f) {
     st.distance_sum = {0.0f, 0.0f, 0.0f};
     st.distance_square_sum = {0.0f, 0.0f, 0.0f};
     st.distance_count = 0;
-    PairWriter out{s, f, false, {}};
+    PairWriter out{s, f, false, {}, {}, {}};
     out.line.reserve(64);
     const ConformerResult& r = s.conformers;
     for (int l1 = 1; l1 <= s.scanned_label_count - 1; ++l1)
@@ -152,13 +162,16 @@ void report_distances(Tables& t, LabelState& s, RunFiles& f) {
             if (s.scanned_label_residue[static_cast<std::size_t>(l1)] == s.scanned_label_residue[static_cast<std::size_t>(l2)])
                 continue;
             if (s.scan_method == ScanMethod::Indexed) {
-                for (int c1 : s.accepted_conformers[static_cast<std::size_t>(l1)])
+                for (int c1 : s.accepted_conformers[static_cast<std::size_t>(l1)]) {
+                    out.begin_pair_lines(l1, c1, l2);
                     for (int c2 : s.accepted_conformers[static_cast<std::size_t>(l2)]) out.pair(l1, c1, l2, c2);
+                }
             } else {
                 const int n1 = s.scanned_grid_count[static_cast<std::size_t>(l1)];
                 const int n2 = s.scanned_grid_count[static_cast<std::size_t>(l2)];
                 for (int c1 = 1; c1 <= n1; ++c1) {
                     if (r.conformer_fit_weight[ConformerResult::at(l1, c1)] == 0) continue;
+                    out.begin_pair_lines(l1, c1, l2);
                     for (int c2 = 1; c2 <= n2; ++c2)
                         if (r.conformer_fit_weight[ConformerResult::at(l2, c2)] != 0) out.pair(l1, c1, l2, c2);
                 }
