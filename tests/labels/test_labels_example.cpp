@@ -41,16 +41,22 @@ struct ExampleRun {
     std::unique_ptr<settest::Built> built;
     std::unique_ptr<nb::labels::LabelState> s = std::make_unique<nb::labels::LabelState>();
 
-    // The set-up model of the example, the deck reader after the backbone block.
-    explicit ExampleRun(ScanMethod method) {
+    // The set-up model of the example, the deck reader after the backbone block; `records`
+    // replace the spin-label records when given.
+    explicit ExampleRun(ScanMethod method, const std::vector<std::string>& records = {}) {
         folder.write("nitroxide.lib", example_file("nitroxide.lib"));
-        const std::vector<std::string> deck = split(example_file("data.in"));
+        std::vector<std::string> deck = split(example_file("data.in"));
+        if (!records.empty()) {
+            while (deck.back().rfind("nitroxide.lib", 0) == 0) deck.pop_back();
+            deck.insert(deck.end(), records.begin(), records.end());
+        }
         built = std::make_unique<settest::Built>(folder, deck);
         nb::Tables& t = *built->t;
         nb::setup::place_setup_labels(t, *built->s, built->f);
         built->f.deck.require();
         const std::string block = built->f.deck.require();
-        t.backbone_input.label_count = nb::fixedcol::int_at(block, 36, 2, {});
+        t.backbone_input.label_count =
+            records.empty() ? nb::fixedcol::int_at(block, 36, 2, {}) : static_cast<int>(records.size()) / 2;
         s->scan_method = method;
         setup_model = std::make_unique<nb::AtomTable>(t.atoms);
     }
@@ -158,6 +164,29 @@ TEST(LabelsExample, IndexedScanGivesTheLiteralListingAndFiles) {
     }
     EXPECT_EQ(literal.listing(), indexed.listing());
     for (const char* f : {"data001.pdb", "data002.pdb"}) EXPECT_EQ(literal.folder.read(f), indexed.folder.read(f)) << f;
+}
+
+// Every fit with all three torsions turned (125 different trials), a mode-2 label, a scale of
+// 0 written back, a placed label between the scanned ones.
+TEST(LabelsExample, IndexedScanGivesTheLiteralResultsInEveryKindOfFit) {
+    const std::vector<std::string> records = {
+        "nitroxide.lib          4 2 0.00 -4 -4 -4  180.0   45.0   10.0",
+        "nitroxide.lib          8 0 0.00",
+        "nitroxide.lib         19 1 0.65  3 -3 -4  170.0    0.0    0.0",
+    };
+    std::vector<std::string> twice = records;
+    twice.insert(twice.end(), records.begin(), records.end());
+    ExampleRun literal(ScanMethod::Literal, twice), indexed(ScanMethod::Indexed, twice);
+    for (int k = 1; k <= 2; ++k) {
+        literal.structure(k);
+        indexed.structure(k);
+    }
+    const std::vector<std::string> l = literal.listing();
+    EXPECT_EQ(l, indexed.listing());
+    for (const char* f : {"data001.pdb", "data002.pdb"}) EXPECT_EQ(literal.folder.read(f), indexed.folder.read(f)) << f;
+    for (const char* kind : {" modified fit", " hydrophobic contact fit", " conformer fit", " clash"})
+        EXPECT_GT(std::count_if(l.begin(), l.end(), [&](const std::string& x) { return x.find(kind) != std::string::npos; }), 0)
+            << kind;
 }
 
 }  // namespace
