@@ -77,6 +77,17 @@ TEST(SpinLabels, AnAtomChangedTwiceByOneLabelEndsWithItsLastChange) {
     EXPECT_EQ(r.s->saves.modified_atom_count, 2);
 }
 
+TEST(SpinLabels, AnAnchorNameThatOccursTwiceInTheResidueTakesTheLaterRow) {
+    LabelRun r;
+    r.add(" C7 ", 1, {9.0, 9.0, 9.0}, "THY ");
+    r.add_labelled_residue();
+    r.add(" C7 ", 2, {-9.0, 0.0, 0.0}, "THY ");  // another residue
+    r.labels(1);
+    r.deck({record("cap.lib", 1, 0, 0.3, 0, 0, 0)});
+    r.structure();
+    EXPECT_NEAR(dist(r.extra(1), r.row(4)), 1.0, 1e-5);  // X1 is bonded 1.0 A to anchor 1
+}
+
 TEST(SpinLabels, LaterCasesTakeTheFirstCasesSlotsAndTheLastRecordsScanValues) {
     LabelRun r;
     r.add_labelled_residue();
