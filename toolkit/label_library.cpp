@@ -79,4 +79,25 @@ void read_label_atoms(InputText& in, LabelLibraryRecord& lib, ZMatrix& z) {
     }
 }
 
+void read_spin_label_atoms(InputText& in, LabelLibraryRecord& lib, ZMatrix& z) {
+    const int n = lib.label_atom_count;
+    for (int k = 1; k <= n; ++k) {
+        const auto v = fixedcol::read(in, atom_layout, 7, label_library_what);
+        const std::size_t row = static_cast<std::size_t>(k + label_first_row - 1);
+        const int refs[3] = {v[1].as_int(), v[2].as_int(), v[3].as_int()};
+        for (int ref : refs)
+            if (ref < 1 || ref > k + 2)
+                fatal("spin-label atom " + std::to_string(k) + " refers to " + std::to_string(ref) +
+                          ", not to an anchor (1 to 3) or a label atom before it",
+                      in.name(), in.line_number());
+        lib.label_atom_name[static_cast<std::size_t>(k)] = name_of(v[0]);
+        z.zmat_bond_ref[row] = refs[0] + label_reference_shift;
+        z.zmat_angle_ref[row] = refs[1] + label_reference_shift;
+        z.zmat_torsion_ref[row] = refs[2] + label_reference_shift;
+        z.zmat_bond_length[row] = v[4].as_real();
+        z.zmat_bond_angle[row] = v[5].as_real();
+        z.zmat_torsion[row] = v[6].as_real();
+    }
+}
+
 }  // namespace nb

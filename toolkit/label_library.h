@@ -58,4 +58,9 @@ void skip_modified_atoms(InputText& in, const LabelLibraryRecord& lib);
 // before the atom (below -2, or the atom itself or a later one) is fatal.
 void read_label_atoms(InputText& in, LabelLibraryRecord& lib, ZMatrix& z);
 
+// The label atom records of a spin label, read as read_label_atoms does; label atom k may refer
+// only to the anchors and to the label atoms before it (references 1 to k + 2), since the rows
+// below the anchors hold nothing of the label.
+void read_spin_label_atoms(InputText& in, LabelLibraryRecord& lib, ZMatrix& z);
+
 }  // namespace nb

@@ -1,1 +1,0 @@
-#include "labels/label_state.h"
