@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "labels/label_stages.h"
 #include "labels/label_state.h"
 #include "labels/stages.h"
 #include "search/stages.h"
@@ -25,8 +26,8 @@ void run_structure_loop(Tables& t, search::SearchState& s, labels::LabelState& l
         else if (build_mode == 0 && !search::structure_skipped(s, k)) search::assemble_structure(t, s, f, model_file);
         else continue;  // nothing is built, named, labelled or written for this structure
         labels::give_output_names(t);
-        if (t.backbone_input.label_count > 0)
-            stage_not_built("spin labels on built structures", f.deck.name(), f.deck.line_number() + 1);
+        labels::attach_spin_labels(t, l, f);
+        labels::report_distances(t, l, f);
         labels::write_structure(t, l, model_file, build_mode == 0);
     }
     labels::end_structure_loop(model_file);

@@ -107,15 +107,17 @@ TEST(StructureOutput, WithoutLabelsTheFileHoldsTheModelAlone) {
     EXPECT_EQ(atoms, st.t.cases.fixed_atom_count + 2 * 53);
 }
 
-TEST(StructureOutput, SpinLabelsOnBuiltStructuresAreAStageNotBuilt) {
+TEST(StructureOutput, ABuiltStructureReadsItsSpinLabelRecordsFromTheDeck) {
+    // One spin label per structure and no record behind the backbone input: the label stage of
+    // the first structure finds the deck at its end.
     Structures st(duplex_deck({"GCA", "TGC"}, 1, 1));
     st.standard(1);
     st.rank();
     try {
         st.loop();
-        ADD_FAILURE() << "the structure loop ran through with spin labels";
+        ADD_FAILURE() << "the structure loop ran through without its spin-label record";
     } catch (const nb::FatalError& e) {
-        EXPECT_NE(e.condition().find("spin labels on built structures"), std::string::npos) << e.condition();
+        EXPECT_NE(e.condition().find("ends early"), std::string::npos) << e.condition();
     }
 }
 
