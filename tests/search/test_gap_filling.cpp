@@ -122,4 +122,167 @@ TEST(GapFilling, AStartSolutionWithAPreviousSolutionIsConnectedAlreadyAndTheEndC
     EXPECT_EQ(tract2[2], "Base   5:  End of Repeat Tract    2:1167  8      78");
 }
 
+// Wide start tolerances: every search of the walk finds links at once, and the widening is
+// exhausted after one cycle.
+void wide(Fixture& x) {
+    SearchTolerances& tol = x.s.tolerances;
+    tol.sugar_bond_tolerance_start = tol.backbone_bond_tolerance_start = 0.8f;
+    tol.sugar_angle_tolerance_start = tol.backbone_angle_tolerance_start = 80.0f;
+    SETERR(tol);
+}
+
+TEST(GapFilling, TheLastBaseKeepsItsSolutionsWholeWhenItsSearchIsGivenUp) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    wide(x);
+    x.t.backbone_input.max_candidates = 1;
+    standard_start(x);
+    // Base 7 takes its solutions from a file that gave it none: the last base has no predecessor.
+    x.s.bases.base_backbone_form[7] = 3;
+    x.s.bases.known_solution_total[7] = 0;
+    x.solution(8, 1, 400, 0, 0, 3, 1.25f);
+    x.solution(8, 2, 401, 0, 0, 4, 2.5f);
+    x.own_files(4, 8);
+    x.fill(1, 1, 8, 1);
+    const std::vector<std::string> l = x.listing_from("Base   3");
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[l.size() - 2].rfind("No Connection Between Tracts", 0), 0u);
+    EXPECT_EQ(l.back(), "");
+    const SolutionTable& st = x.s.solutions;
+    EXPECT_EQ(x.count(8), 2);
+    EXPECT_EQ(st.solution_sugar_point(8, 1), 400);
+    EXPECT_EQ(st.solution_previous(8, 2), 4);
+    EXPECT_FLOAT_EQ(st.solution_score(8, 2), 2.5f);
+}
+
+TEST(GapFilling, TheLastBaseSolutionsArePlacedAtTheCommitAndPointAtTheSolutionsAddedToTheBaseBefore) {
+    // A strand of five bases: base 4 has a solution of its own when the walk reaches base 5.
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    wide(x);
+    standard_start(x);
+    x.b_like(4, 1, 9, 1.0f);
+    x.solution(5, 1, 400, 0, 0, 1, 1.25f);
+    x.own_files(4, 5);
+    x.fill(1, 1, 5, 1);
+    const GapFillingState& w = x.s.gap_filling;
+    const SolutionTable& st = x.s.solutions;
+    const CandidateList& c = x.s.candidates;
+    ASSERT_GT(w.last_base_sugar_count, 0);
+    EXPECT_EQ(x.count(5), w.last_base_sugar_count);
+    ASSERT_GT(x.count(4), 2);  // more than one predecessor became a solution after solution 1
+    for (int i = 1; i <= x.count(5); ++i) {
+        SCOPED_TRACE(i);
+        const LastBaseSugar& r = w.last_base_sugars[static_cast<std::size_t>(i)];
+        const int m = st.solution_previous(5, i);
+        EXPECT_EQ(st.solution_sugar_point(5, i), r.sugar_point);
+        EXPECT_FLOAT_EQ(st.solution_score(5, i), r.score);
+        ASSERT_GT(m, 1);
+        ASSERT_LE(m, x.count(4));
+        // The solution of base 4 it points at is the predecessor it was built on.
+        const std::size_t j = static_cast<std::size_t>(r.predecessor);
+        EXPECT_EQ(st.solution_sugar_point(4, m), c.alternate_sugar_point[j]);
+        EXPECT_EQ(st.solution_v2_index(4, m), c.alternate_v2_index[j]);
+        EXPECT_EQ(st.solution_library_entry(4, m), c.alternate_library_entry[j]);
+    }
+    // Base 4's file: its own record, then one "(intcon)" record per solution added.
+    const std::vector<std::string> file = x.file_lines(4);
+    ASSERT_EQ(static_cast<int>(file.size()), x.count(4) + 1);
+    for (int m = 2; m <= x.count(4); ++m)
+        EXPECT_EQ(file[static_cast<std::size_t>(m)].substr(36, 20), "            (intcon)");
+}
+
+// The capped list of a gap search holds the links an uncapped search accepts, placed in their
+// order: appended while there is room, then each in place of the lowest-numbered worst entry when
+// its value is not above that entry's score.
+TEST(GapSearch, AFullCappedListReplacesTheLowestNumberedWorstEntry) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    wide(x);
+    x.standard_b(3, 0);
+    GapFillingState& w = x.s.gap_filling;
+    w.anchor_base = 3;
+    w.anchor_solution = 1;
+    w.predecessor_count = 1;
+    GapBase g;
+    g.k = 4;
+    g.first_gap_base = true;
+    search_gap_base(x.t, x.s, g);
+    const CandidateList& c = x.s.candidates;
+    struct Link {
+        int p, v, e;
+        float score;
+    };
+    std::vector<Link> all;
+    for (int i = 1; i <= c.candidate_count; ++i)
+        all.push_back({c.candidate_sugar_point[i], c.candidate_v2_index[i], c.candidate_library_entry[i], c.candidate_score[i]});
+    ASSERT_GE(all.size(), 6u);
+    const int cap = static_cast<int>(all.size()) / 3;
+    std::vector<Link> want;
+    for (const Link& l : all) {
+        if (static_cast<int>(want.size()) < cap) {
+            want.push_back(l);
+            continue;
+        }
+        std::size_t worst = 0;
+        for (std::size_t i = 1; i < want.size(); ++i)
+            if (want[i].score > want[worst].score) worst = i;
+        if (!(l.score > want[worst].score)) want[worst] = l;
+    }
+    x.t.backbone_input.max_candidates = cap;
+    g.capped = true;
+    search_gap_base(x.t, x.s, g);
+    ASSERT_EQ(c.candidate_count, cap);
+    for (int i = 1; i <= cap; ++i) {
+        const Link& l = want[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(c.candidate_sugar_point[i], l.p);
+        EXPECT_EQ(c.candidate_v2_index[i], l.v);
+        EXPECT_EQ(c.candidate_library_entry[i], l.e);
+        EXPECT_EQ(c.candidate_score[i], l.score);
+        EXPECT_EQ(c.candidate_previous[i], 1);
+    }
+}
+
+// The search with the reach of every cell kept for the later predecessors gives what the search
+// that tests every entry for every predecessor gives: the same listing, console, files and tables.
+TEST(GapSearch, TheCachedSearchGivesTheExhaustiveSearchsWalkExactly) {
+    struct Deck {
+        const char* first;
+        const char* second;
+        int max_candidates;
+    };
+    for (const Deck& d : {Deck{"GCATGCAT", "ATGCATGC", 12}, Deck{"AAAAAAAA", "TTTTTTTT", 4}}) {
+        SCOPED_TRACE(d.first);
+        std::vector<std::string> listings[2], files[2];
+        std::string consoles[2];
+        std::vector<float> tables[2];
+        for (int exhaustive = 0; exhaustive <= 1; ++exhaustive) {
+            Fixture x(d.first, d.second);
+            x.t.backbone_input.max_candidates = d.max_candidates;
+            x.s.gap_filling.exhaustive_gap_search = exhaustive == 1;
+            standard_start(x);
+            x.b_like(6, 1, 0, 1.0f);
+            x.b_like(7, 1, 1, 1.0f);
+            x.tract(1, 2, 6, 7, {1, 1});
+            x.t.backbone_input.min_repeat_tract_length = 2;
+            x.own_files(4, 8);
+            x.fill(1, 1, 8, 1);
+            listings[exhaustive] = x.listing();
+            consoles[exhaustive] = x.console.str();
+            for (int b = 4; b <= 8; ++b) {
+                files[exhaustive].push_back(x.file(b));
+                for (int m = 1; m <= x.count(b); ++m) {
+                    const SolutionTable& st = x.s.solutions;
+                    tables[exhaustive].insert(tables[exhaustive].end(),
+                                              {float(st.solution_sugar_point(b, m)), float(st.solution_v2_index(b, m)),
+                                               float(st.solution_library_entry(b, m)),
+                                               float(st.solution_previous(b, m)), st.solution_score(b, m)});
+                }
+            }
+        }
+        EXPECT_GT(listings[0].size(), 8u);
+        EXPECT_EQ(listings[0], listings[1]);
+        EXPECT_EQ(consoles[0], consoles[1]);
+        EXPECT_EQ(files[0], files[1]);
+        EXPECT_EQ(tables[0], tables[1]);
+    }
+}
+
 }  // namespace
