@@ -3,6 +3,7 @@
 // recalculation and the end of a tract, on a placed duplex and a coarse library around the B form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,42 @@ TEST(GapSearch, TheCachedSearchGivesTheExhaustiveSearchsWalkExactly) {
         EXPECT_EQ(files[0], files[1]);
         EXPECT_EQ(tables[0], tables[1]);
     }
+}
+
+// A library whose last entry is the B-like link: accepted links are often the library's last
+// trial. The C3' window of the next v2 index is still measured on the gap base's own rows: every
+// link found stands on a sugar (grid point, v2 index) that closes on the predecessor, as the
+// sugars-only search finds them.
+TEST(GapSearch, TheC3WindowOfEveryV2IndexIsMeasuredOnTheGapBaseAlsoAfterALinkWasAccepted) {
+    LibraryGridSpec last_b = b_form_grid();
+    last_b.torsion_offset[8] = 162;  // eps 162 + 240 = 42 + 360
+    last_b.torsion_offset[11] = 334; // beta 334 + 240 = 214 + 360
+    Fixture x("AAAAAAAA", "TTTTTTTT", last_b);
+    wide(x);
+    x.standard_b(3, 0);
+    GapFillingState& w = x.s.gap_filling;
+    w.anchor_base = 3;
+    w.anchor_solution = 1;
+    w.predecessor_count = 1;
+    GapBase g;
+    g.k = 4;
+    g.first_gap_base = true;
+    g.last_base = true;
+    search_gap_base(x.t, x.s, g);
+    std::vector<std::pair<int, int>> sugars;
+    for (int i = 1; i <= w.last_base_sugar_count; ++i)
+        sugars.push_back({w.last_base_sugars[i].sugar_point, w.last_base_sugars[i].v2_index});
+    g.last_base = false;
+    search_gap_base(x.t, x.s, g);
+    const CandidateList& c = x.s.candidates;
+    const int last_entry = x.s.library.library_entry_count;
+    int last_accepted = 0;
+    for (int i = 1; i <= c.candidate_count; ++i) {
+        const std::pair<int, int> key{c.candidate_sugar_point[i], c.candidate_v2_index[i]};
+        EXPECT_NE(std::find(sugars.begin(), sugars.end(), key), sugars.end()) << key.first << " " << key.second;
+        if (c.candidate_library_entry[i] == last_entry) ++last_accepted;
+    }
+    EXPECT_GT(last_accepted, 0);
 }
 
 }  // namespace
