@@ -100,7 +100,8 @@ struct Fixture {
     // The C1' rows as the search appends them: row fixed_atom_count + b for every base b.
     void place_c1_rows() {
         ZMatrix& z = t.zmat;
-        t.cases.fixed_atom_count = t.atoms.atom_count;
+        // The model rows of the placed bases (the set-up's label step leaves atom_count there).
+        t.atoms.atom_count = t.cases.fixed_atom_count;
         BBDATA(z);
         z.zmat_torsion[4] = 180.0f;
         for (int b = 1; b <= bases; ++b) {
