@@ -1,8 +1,9 @@
 // The gap search of the tract gap filling on the duplex of the search example with its full
-// conformer library (steps 18, 18, 18, 18, 18, 20: 2,880,000 entries), at the tolerances of the
-// third widening of the example's start values (0.50 Angstrom, 50 degrees; at the start values no
-// sugar of this helix closes on the standard B link): strand 1's bases 1 to 3 have the standard B form, base 4 is the
-// first gap base (one predecessor, the anchor), base 5 is searched from the first links of base 4.
+// conformer library (steps 18, 18, 18, 18, 18, 20: 2,880,000 entries), at tolerances of 0.30
+// Angstrom and 30 degrees (at the example's start values, 0.10 and 10, no sugar of this helix
+// closes on a standard B link): base 4 of strand 1 has the standard B form and is the anchor,
+// base 5 is the first gap base (one predecessor), base 6 is searched from the first links of
+// base 5.
 // The search that keeps the reach of every cell for the later predecessors of an attempt is
 // measured against the exhaustive search, which tests every entry for every predecessor; both
 // give the same candidates.
@@ -31,7 +32,8 @@ namespace fs = std::filesystem;
 using namespace nb;
 using namespace nb::search;
 
-constexpr int predecessors_of_base_5 = 4;
+constexpr int anchor = 4;
+constexpr int predecessors_of_second_gap_base = 4;
 
 struct Example {
     fs::path folder;
@@ -60,8 +62,8 @@ struct Example {
         s->grid.torsion_step[5] = 10;
         s->grid.torsion_step[6] = 10;
         SearchTolerances& tol = s->tolerances;
-        tol.sugar_bond_tolerance_start = tol.backbone_bond_tolerance_start = 0.50f;
-        tol.sugar_angle_tolerance_start = tol.backbone_angle_tolerance_start = 50.0f;
+        tol.sugar_bond_tolerance_start = tol.backbone_bond_tolerance_start = 0.30f;
+        tol.sugar_angle_tolerance_start = tol.backbone_angle_tolerance_start = 30.0f;
         LibraryGridSpec spec;
         spec.torsion_step = {0, 0, 0, 0, 0, 0, 0, 18, 18, 18, 18, 18, 20};
         write_library(spec, folder, "bdnlib");
@@ -85,12 +87,12 @@ struct Example {
             t->atoms.atom_z[row] = z.zmat_xyz[4][2];
             t->atoms.atom_count = static_cast<int>(row);
         }
-        s->bases.base_backbone_form[3] = 1;
-        s->bases.base_fixed[3] = 1;
-        s->solutions.solution_count[3] = 1;
-        s->solutions.solution_sugar_point(3, 1) = -1;
-        s->solutions.solution_v2_index(3, 1) = -1;
-        s->solutions.solution_library_entry(3, 1) = -1;
+        s->bases.base_backbone_form[anchor] = 1;
+        s->bases.base_fixed[anchor] = 1;
+        s->solutions.solution_count[anchor] = 1;
+        s->solutions.solution_sugar_point(anchor, 1) = -1;
+        s->solutions.solution_v2_index(anchor, 1) = -1;
+        s->solutions.solution_library_entry(anchor, 1) = -1;
     }
     ~Example() {
         std::error_code ec;
@@ -102,26 +104,27 @@ struct Example {
         s->clash_distance = clash_distance_start;
         s->chirality_window_factor = 1;
     }
-    // The first gap base: base 4 from the anchor solution of base 3.
+    // The first gap base from the anchor solution.
     int search_first_gap_base() {
         GapFillingState& w = s->gap_filling;
-        w.anchor_base = 3;
+        w.anchor_base = anchor;
         w.anchor_solution = 1;
         w.predecessor_count = 1;
         reset_attempt();
         GapBase g;
-        g.k = 4;
+        g.k = anchor + 1;
         g.first_gap_base = true;
         search_gap_base(*t, *s, g);
         return s->candidates.candidate_count;
     }
-    // Base 5 from the first links of base 4 (found once and kept in the predecessor columns).
+    // The next base from the first links of the first gap base (found once and kept in the
+    // predecessor columns).
     int search_second_gap_base() {
         GapFillingState& w = s->gap_filling;
         w.predecessor_count = predecessor_list_count;
         reset_attempt();
         GapBase g;
-        g.k = 5;
+        g.k = anchor + 2;
         g.capped = true;
         search_gap_base(*t, *s, g);
         return s->candidates.candidate_count;
@@ -130,7 +133,7 @@ struct Example {
     void keep_predecessors() {
         search_first_gap_base();
         CandidateList& c = s->candidates;
-        predecessor_list_count = std::min(c.candidate_count, predecessors_of_base_5);
+        predecessor_list_count = std::min(c.candidate_count, predecessors_of_second_gap_base);
         for (int j = 1; j <= predecessor_list_count; ++j) {
             const std::size_t i = static_cast<std::size_t>(j);
             c.alternate_sugar_point[i] = c.candidate_sugar_point[i];

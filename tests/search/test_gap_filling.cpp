@@ -9,6 +9,7 @@
 
 #include "gap_fixture.h"
 #include "search/gap_search.h"
+#include "toolkit/fixedcol.h"
 
 namespace {
 
@@ -320,6 +321,35 @@ TEST(GapSearch, TheC3WindowOfEveryV2IndexIsMeasuredOnTheGapBaseAlsoAfterALinkWas
         if (c.candidate_library_entry[i] == last_entry) ++last_accepted;
     }
     EXPECT_GT(last_accepted, 0);
+}
+
+// The first gap base keeps every link it finds and is too poor only below max_candidates / 5.
+TEST(GapFilling, TheFirstGapBaseIsNotCappedAndTooPoorOnlyBelowAFifthOfTheCap) {
+    struct Case {
+        int max_candidates;
+        bool widened;
+    };
+    for (const Case& c : {Case{2, false}, Case{100, true}}) {
+        SCOPED_TRACE(c.max_candidates);
+        Fixture x("AAAAAAAA", "TTTTTTTT");
+        wide(x);
+        x.t.backbone_input.max_candidates = c.max_candidates;
+        standard_start(x);
+        x.own_files(4, 8);
+        x.fill(1, 1, 8, 1);
+        const std::vector<std::string> l = x.listing_from("Base   4:  Solutions:");
+        ASSERT_FALSE(l.empty());
+        const int found = fixedcol::int_at(l[0], 22, 5, Where{});
+        // At the start values: sugar limit 200.0 and clash distance 2.0.
+        const bool at_start = l[0].substr(26) == "  0.80  80.0 200.0  0.80  80.0  80.0  2.0";
+        if (c.widened) {
+            EXPECT_GE(found, c.max_candidates / 5);
+            EXPECT_FALSE(at_start) << l[0];
+        } else {
+            EXPECT_GT(found, c.max_candidates);
+            EXPECT_TRUE(at_start) << l[0];
+        }
+    }
 }
 
 }  // namespace
