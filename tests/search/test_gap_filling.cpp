@@ -242,6 +242,57 @@ TEST(GapSearch, AFullCappedListReplacesTheLowestNumberedWorstEntry) {
     }
 }
 
+// Two equal predecessors (both the standard link of base 3) give links of equal values: in a full
+// list the second one's link replaces the lowest-numbered of the worst entries whenever it equals
+// the worst score.
+TEST(GapSearch, ALinkEqualToTheWorstReplacesTheLowestNumberedWorstEntry) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    wide(x);
+    x.standard_b(3, 0);
+    CandidateList& c = x.s.candidates;
+    x.s.gap_filling.predecessor_count = 2;
+    GapBase g;
+    g.k = 4;
+    search_gap_base(x.t, x.s, g);
+    struct Link {
+        int p, v, e, previous;
+        float score;
+    };
+    std::vector<Link> all;
+    for (int i = 1; i <= c.candidate_count; ++i)
+        all.push_back({c.candidate_sugar_point[i], c.candidate_v2_index[i], c.candidate_library_entry[i],
+                       c.candidate_previous[i], c.candidate_score[i]});
+    ASSERT_GE(all.size(), 4u);
+    const int cap = static_cast<int>(all.size()) / 4;
+    std::vector<Link> want;
+    int ties = 0;
+    for (const Link& l : all) {
+        if (static_cast<int>(want.size()) < cap) {
+            want.push_back(l);
+            continue;
+        }
+        std::size_t worst = 0;
+        for (std::size_t i = 1; i < want.size(); ++i)
+            if (want[i].score > want[worst].score) worst = i;
+        if (l.score == want[worst].score) ++ties;
+        if (!(l.score > want[worst].score)) want[worst] = l;
+    }
+    EXPECT_GT(ties, 0);
+    x.t.backbone_input.max_candidates = cap;
+    g.capped = true;
+    search_gap_base(x.t, x.s, g);
+    ASSERT_EQ(c.candidate_count, cap);
+    for (int i = 1; i <= cap; ++i) {
+        const Link& l = want[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(c.candidate_sugar_point[i], l.p);
+        EXPECT_EQ(c.candidate_library_entry[i], l.e);
+        EXPECT_EQ(c.candidate_previous[i], l.previous);
+        EXPECT_EQ(c.candidate_score[i], l.score);
+    }
+    EXPECT_EQ(c.candidate_flag[1], 1);
+    EXPECT_EQ(c.candidate_flag[2], 1);
+}
+
 // The search with the reach of every cell kept for the later predecessors gives what the search
 // that tests every entry for every predecessor gives: the same listing, console, files and tables.
 TEST(GapSearch, TheCachedSearchGivesTheExhaustiveSearchsWalkExactly) {
