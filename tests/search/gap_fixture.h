@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../setup/deck.h"
+#include "setup/deck.h"
 #include "search/gap_filling.h"
 #include "search/gap_search.h"
 #include "search/library.h"
