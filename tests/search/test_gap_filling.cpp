@@ -403,4 +403,56 @@ TEST(GapFilling, TheFirstGapBaseIsNotCappedAndTooPoorOnlyBelowAFifthOfTheCap) {
     }
 }
 
+TEST(GapFilling, ATractAtTheStrandsSecondBaseWithoutAPredecessorHasNoInitialWalk) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    standard_start(x);
+    x.b_like(2, 2, 0, 1.0f);
+    for (int b = 3; b <= 8; ++b) x.b_like(b, 2, 2, 1.0f);
+    x.tract(1, 2, 2, 8, {2, 2, 2, 2, 2, 2, 2});
+    // Tract 1's walk finds nothing to follow at base 4: it is left out of this case.
+    x.s.tracts.repeat_tract_length[1] = 0;
+    x.fill(1, 1, 8, 1);
+    EXPECT_EQ(x.listing_from("Base   2"), std::vector<std::string>{"Base   2:  Initial Repeat Tract  2:1167  8      78"});
+    EXPECT_EQ(x.console.str(), " repeat            2\n");
+}
+
+TEST(GapFilling, AGapBaseOfStandardFormIsNotSearchedAndJoinsOnlyThroughKnownSolutions) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    standard_start(x);
+    x.standard_b(4, 5);  // its one solution continues no solution of the anchor
+    x.b_like(5, 1, 1, 1.0f);
+    for (int b = 6; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+    x.tract(1, 2, 5, 8, {1, 1, 1, 1});
+    x.fill(1, 1, 8, 1);
+    const std::vector<std::string> want = {
+        "Base   3:  End of Repeat Tract    1:  -1 -1      -1",
+        "Base   5:  Start of Repeat Tract  2:1167  8      78",
+        "RTs 1- 2:  No Connection from Known",
+        "Base   3:  Known Solutions:        1",
+    };
+    EXPECT_EQ(x.listing_from("Base   3"), want);
+    EXPECT_EQ(x.count(4), 1);
+    EXPECT_EQ(x.s.solutions.solution_previous(5, 1), 1);
+}
+
+TEST(GapFilling, ASolutionAddedPastTheCapacityOfItsBaseIsADiagnosticNamingTheBase) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    wide(x);
+    x.t.backbone_input.max_candidates = 1;
+    standard_start(x);
+    x.s.solutions.solution_count[4] = solution_capacity;
+    x.own_files(5, 8);
+    {
+        OutputText out = create_run_file(x.f, solution_file_name(1, 4, 1));
+        out.write_line(connected_header(4, 0));
+    }
+    try {
+        x.fill(1, 1, 8, 1);
+        FAIL() << "no diagnostic";
+    } catch (const FatalError& e) {
+        EXPECT_NE(e.condition().find("SolutionTable solutions of base 4"), std::string::npos) << e.condition();
+        EXPECT_NE(e.condition().find("20000"), std::string::npos) << e.condition();
+    }
+}
+
 }  // namespace
