@@ -230,8 +230,11 @@ struct Walk {
             s.clash_distance = w.saved.clash_distance;
             f.listing.write_line("Recalculating Solutions");
             // The solutions the commit added to the base before are dropped, unless a join has
-            // linked a new solution of base k to one of them.
-            if (w.joins_since_commit == 0) st.solution_count[at(g.k - 1)] = w.saved_previous_count;
+            // linked a new solution of base k to one of them: those stay for every later
+            // recalculation too.
+            int& before = st.solution_count[at(g.k - 1)];
+            if (w.joins_since_commit > 0) w.kept_previous_count = before;
+            before = w.kept_previous_count;
             w.predecessor_count = w.committed_predecessor_count;
             ADJESB(s.tolerances, ok, w.gap_widening_stage, s.clash_distance, floor);
             if (ok == 0) {
@@ -255,6 +258,7 @@ struct Walk {
             return VisitEnd::next;
         }
         w.saved_previous_count = st.solution_count[at(k - 1)];
+        w.kept_previous_count = w.saved_previous_count;
         if (w.indirect_mode == 0 && (w.known_count > 0 || g.first_gap_base)) {
             follow_known(k, g.first_gap_base);
             if (w.known_count > 0) {

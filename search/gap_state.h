@@ -89,6 +89,9 @@ struct GapFillingState {
 
     // solution_count of the base before the gap base, when the walk reached it.
     int saved_previous_count = 0;
+    // The count of the base before that a recalculation goes back to: saved_previous_count, or
+    // more once a join at the gap base has linked a new solution to solutions added after it.
+    int kept_previous_count = 0;
     int gap_widening_stage = 1;
     GapSearchSave saved;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../setup/deck.h"
+#include "setup/deck.h"
 #include "search/gap_filling.h"
 #include "search/gap_search.h"
 #include "search/library.h"
@@ -100,7 +100,8 @@ struct Fixture {
     // The C1' rows as the search appends them: row fixed_atom_count + b for every base b.
     void place_c1_rows() {
         ZMatrix& z = t.zmat;
-        t.cases.fixed_atom_count = t.atoms.atom_count;
+        // The model rows of the placed bases (the set-up's label step leaves atom_count there).
+        t.atoms.atom_count = t.cases.fixed_atom_count;
         BBDATA(z);
         z.zmat_torsion[4] = 180.0f;
         for (int b = 1; b <= bases; ++b) {
@@ -214,20 +215,29 @@ struct Fixture {
     // The first sugar (grid point, v2 index) of base k that closes on the link of solution m of
     // base k-1, at the start tolerances; zeros when there is none.
     std::array<int, 2> closing_sugar(int k, int m) {
+        const std::vector<std::array<int, 2>> all = closing_sugars(k, m, 1);
+        return all.empty() ? std::array<int, 2>{0, 0} : all.front();
+    }
+    // Every such sugar, in the search's order, with chirality windows of 30 x `factor` degrees.
+    std::vector<std::array<int, 2>> closing_sugars(int k, int m, int factor) {
         GapFillingState& w = s.gap_filling;
         w.anchor_base = k - 1;
         w.anchor_solution = m;
         w.predecessor_count = 1;
         SETERR(s.tolerances);
         s.clash_distance = clash_distance_start;
-        s.chirality_window_factor = 1;
+        s.chirality_window_factor = factor;
         GapBase g;
         g.k = k;
         g.first_gap_base = true;
         g.last_base = true;
         search_gap_base(t, s, g);
-        if (w.last_base_sugar_count == 0) return {0, 0};
-        return {w.last_base_sugars[1].sugar_point, w.last_base_sugars[1].v2_index};
+        s.chirality_window_factor = 1;
+        std::vector<std::array<int, 2>> all;
+        for (int i = 1; i <= w.last_base_sugar_count; ++i)
+            all.push_back({w.last_base_sugars[static_cast<std::size_t>(i)].sugar_point,
+                           w.last_base_sugars[static_cast<std::size_t>(i)].v2_index});
+        return all;
     }
     // Solution m of base b with the given keys.
     void keyed(int b, int m, const std::array<int, 3>& key, int previous, float score) {

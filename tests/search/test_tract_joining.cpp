@@ -4,9 +4,7 @@
 // the walk back (a new search, a shortened anchor, a recalculation).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
-#include <iostream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +93,28 @@ TEST(TractJoining, ADirectJoinLinksTheTargetToTheAnchorSolutionAndAddsNoSolution
     const SolutionRecord r5 = read_solution_record(record_text(x, 5, 1), Where{"solbb005.dat", 2});
     EXPECT_EQ(r5.previous, 1);
     EXPECT_FLOAT_EQ(r5.score, 2.0f);
+}
+
+TEST(TractJoining, AJoinThatNeedsWiderChiralityWindowsIsFoundInTheSecondPassAndShowsFactorTwo) {
+    DirectCase c;
+    Fixture& x = c.x;
+    // A sugar of base 5 that closes on the anchor's link only with windows of 60 degrees.
+    x.keyed(4, 1, c.link4, 1, 1.5f);
+    const auto narrow = x.closing_sugars(5, 1, 1), broad = x.closing_sugars(5, 1, 2);
+    std::array<int, 2> sugar{};
+    for (const auto& b : broad)
+        if (std::find(narrow.begin(), narrow.end(), b) == narrow.end()) {
+            sugar = b;
+            break;
+        }
+    ASSERT_NE(sugar[0], 0);
+    x.keyed(5, 1, {sugar[0], sugar[1], c.link4[2]}, 0, 2.0f);
+    x.own_files(4, 8);
+    x.fill(1, 1, 8, 1);
+    const std::vector<std::string> l = x.listing_from("Base   4");
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[2].substr(0, 51), "RTs 1- 2:  Connected      1.50     1(  4)    1(  5)");
+    EXPECT_EQ(l[2].substr(74), " 2");
 }
 
 TEST(TractJoining, AFailedDirectJoinRestartsTheWalkFromTheBaseBeforeAndAFailedIndirectJoinStopsIt) {
