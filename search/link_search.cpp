@@ -118,7 +118,7 @@ int choose_predecessor(Walk& k, int b, int p, int v, int e) {
         if (st.solution_sugar_point(b - 2, m) == p && st.solution_library_entry(b - 2, m) == e &&
             st.solution_v2_index(b - 2, m) == v) {
             // A sugar that continues a solution of the same key: the candidate repeats it.
-            check_repeat_candidates(rt.repeat_candidate_count + 1);
+            check_repeat_candidates(b - 1, rt.repeat_candidate_count + 1);
             ++rt.repeat_candidate_count;
             rt.repeat_candidates[static_cast<std::size_t>(rt.repeat_candidate_count)] = s.candidates.candidate_count + 1;
             static const fixedcol::Layout line("'Repeat',10X,':',6X,I4,I3,I8,6X,F7.2,I6,F7.2,F7.2,I6");
@@ -426,7 +426,7 @@ void repeat_ownership(Walk& k, int b) {
                 const int previous = st.solution_previous(f, i);
                 const bool same_point = st.solution_sugar_point(f, i) == point;
                 if (same_point && previous == T) {
-                    check_repeat_candidates(rt.repeat_candidate_count + 1);
+                    check_repeat_candidates(f, rt.repeat_candidate_count + 1);
                     rt.repeat_candidates[static_cast<std::size_t>(++rt.repeat_candidate_count)] = i;
                     k.listing(fixedcol::format(line, {st.solution_sugar_point(f, i), st.solution_score(f, i), i, previous}));
                 } else if (same_point) {

@@ -84,7 +84,7 @@ void close_open_tracts(Walk& k);
 
 // Tract records beyond capacity end the run.
 void check_tract_number(int t);
-void check_repeat_candidates(int n);
+void check_repeat_candidates(int base, int n);
 void check_solution_number(int base, int n);
 
 }  // namespace nb::search

@@ -420,4 +420,34 @@ TEST(WalkSteps, ALastBaseWithoutSolutionsKeepsNoRepeatCandidateOfTheLinkSearchBe
     EXPECT_EQ(st.s.sugars.sugar_count, 0);
 }
 
+TEST(WalkSteps, TablesFullBeforeAnythingIsWrittenPastThemEndTheRunNamingTableBaseAndCapacity) {
+    struct Case { const char* what; int kind; std::string condition; };
+    const Case cases[] = {
+        {"a commit of more solutions than a base holds", 0, "SolutionTable solutions of base 2 holds at most 20000"},
+        {"more repeat candidates at the last base", 1, "RepeatTractTable repeat candidates of base 5 holds at most 999"},
+    };
+    for (const Case& c : cases) {
+        Steps st;
+        std::string condition;
+        try {
+            if (c.kind == 0) {
+                for (int i = 1; i <= solution_capacity + 1; ++i) st.candidate(i, 1, 1, 1, 1, 0.0f, 1);
+                st.k.solution_count(2) = solution_capacity + 1;
+                commit_base(st.k, 4);
+            } else {
+                st.solution(4, 1, 30, 1, 1, 1, 0.0f);
+                st.k.solution_count(4) = 1;
+                st.open_tract(3, 4, {1, 1});
+                for (int i = 1; i <= repeat_candidate_capacity + 1; ++i) st.solution(5, i, 30, 0, 0, 1, 0.0f);
+                st.k.solution_count(5) = repeat_candidate_capacity + 1;
+                repeat_ownership(st.k, 6);
+            }
+        } catch (const FatalError& e) {
+            condition = e.condition();
+        }
+        EXPECT_NE(condition.find(c.condition), std::string::npos) << c.what << ": " << condition;
+        EXPECT_FALSE(st.dir.exists("solbb002.dat")) << c.what;
+    }
+}
+
 }  // namespace
