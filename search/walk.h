@@ -54,6 +54,10 @@ void place_c1(Walk& k, int b);
 bool standard_form_step(Walk& k, int b);
 void first_base_sugars(Walk& k, int b);
 void middle_base_sugars(Walk& k, int b);
+// The middle-base sugars in the order found, into the SugarList ordered by cell (sugar grid
+// point, then v2 index), those of one cell in the order found; the same list as an ordered
+// insert of each sugar as it is found.
+void order_found_sugars(SugarList& sl, const TorsionGrid& g, WalkState& w);
 void last_base_sugars(Walk& k, int b);
 // The link of base b-2 for its candidate k (or its standard set) in rows 5 to 12.
 void link_torsions_of_candidate(Walk& k, int base, int candidate);

@@ -450,4 +450,68 @@ TEST(WalkSteps, TablesFullBeforeAnythingIsWrittenPastThemEndTheRunNamingTableBas
     }
 }
 
+// The ordered insert of one sugar as it is found, on plain arrays: cells after (p, v) move up by
+// one entry, from the highest down, and the new entry ends its own cell's block.
+struct InsertedList {
+    static constexpr int points = 4, v2 = 2;
+    int first[points + 1][v2 + 1] = {}, last[points + 1][v2 + 1] = {};
+    std::vector<float> score = std::vector<float>(1);
+    std::vector<int> previous = std::vector<int>(1);
+    void insert(int p, int v, float sc, int prev) {
+        score.push_back(0.0f);
+        previous.push_back(0);
+        int i = static_cast<int>(score.size()) - 1;
+        for (int q = points; q >= 1; --q)
+            for (int u = v2; u >= 1; --u) {
+                if (q < p || (q == p && u <= v)) continue;
+                if (first[q][u] == 0) continue;
+                for (int e = last[q][u]; e >= first[q][u]; --e) {
+                    score[static_cast<std::size_t>(e + 1)] = score[static_cast<std::size_t>(e)];
+                    previous[static_cast<std::size_t>(e + 1)] = previous[static_cast<std::size_t>(e)];
+                }
+                ++first[q][u];
+                ++last[q][u];
+                i = first[q][u] - 1;
+            }
+        if (first[p][v] == 0) first[p][v] = i;
+        last[p][v] = i;
+        score[static_cast<std::size_t>(i)] = sc;
+        previous[static_cast<std::size_t>(i)] = prev;
+    }
+};
+
+TEST(WalkSteps, SugarsOrderedByCellMatchTheOrderedInsertAndKeepOneCellsSugarsInCandidateOrder) {
+    Steps st;
+    TorsionGrid& g = st.s.grid;
+    g.sugar_grid_size = InsertedList::points;
+    g.v2_grid_size = InsertedList::v2;
+    struct Found { int p, v, candidate; };
+    // Candidates 1 to 3 in turn; each finds its sugars in cell order.
+    const Found found[] = {{2, 1, 1}, {3, 2, 1}, {1, 2, 2}, {2, 1, 2}, {4, 1, 2}, {2, 1, 3}, {3, 2, 3}};
+    InsertedList want;
+    st.s.walk.found_sugars.clear();
+    float score = 1.0f;
+    for (const Found& f : found) {
+        want.insert(f.p, f.v, score, f.candidate);
+        st.s.walk.found_sugars.push_back({(f.p - 1) * g.v2_grid_size + f.v, score, f.candidate});
+        score += 1.0f;
+    }
+    order_found_sugars(st.s.sugars, g, st.s.walk);
+    const SugarList& sl = st.s.sugars;
+    ASSERT_EQ(sl.sugar_count, 7);
+    for (int p = 1; p <= InsertedList::points; ++p)
+        for (int v = 1; v <= InsertedList::v2; ++v) {
+            EXPECT_EQ(sl.sugar_block_first(p, v), want.first[p][v]) << p << " " << v;
+            EXPECT_EQ(sl.sugar_block_last(p, v), want.last[p][v]) << p << " " << v;
+        }
+    for (int e = 1; e <= 7; ++e) {
+        EXPECT_EQ(sl.sugar_score[static_cast<std::size_t>(e)], want.score[static_cast<std::size_t>(e)]) << e;
+        EXPECT_EQ(sl.sugar_previous[static_cast<std::size_t>(e)], want.previous[static_cast<std::size_t>(e)]) << e;
+    }
+    // Cell (2, 1) holds the sugars of candidates 1, 2 and 3 next to one another, in that order.
+    EXPECT_EQ(sl.sugar_block_first(2, 1), 2);
+    EXPECT_EQ(sl.sugar_block_last(2, 1), 4);
+    EXPECT_EQ(sl.sugar_previous[3], 2);
+}
+
 }  // namespace
