@@ -347,7 +347,7 @@ bool link_search(Walk& k, int b) {
             w.link_v2_index = v;
             w.v2_base_value = static_cast<float>((v - 1) * g.torsion_step[7]) - 180.0f;
             keep_reach_rows(k, b, v, points);
-            if (w.use_reach_index && k.frame_whole(b - 1) && k.frame_whole(b - 2)) {
+            if (w.use_reach_index && k.frame_whole(b - 1) && (b < w.strand_first_base + 2 || k.frame_whole(b - 2))) {
                 // The reach index proposes a superset of the (entry, position) trials of v that
                 // reach, in this same order; it stands in for the scan below only where the
                 // frames of b-1 and b-2 do not depend on the call before.
