@@ -118,6 +118,8 @@ bool standard_form_step(Walk& k, int b) {
     }
 
     // The standard sugar of f closed on every link candidate of the searched base before it.
+    // Row 7 may still hold the library preset of the last tract extension trial.
+    BLANG7(z);
     s.solutions.solution_score(f, 1) = 0.0f;
     int accepted = 0;
     const int n = k.solution_count(b - 2);
