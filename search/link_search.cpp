@@ -179,11 +179,16 @@ void try_link_trial(Walk& k, int b, int e, int position) {
         BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
         w.last_trial_reached = ok == 1;
         if (!ok) return;
+        // Rows 4 to 7 stand as the full set-up builds them; the frame and the sugar torsions
+        // complete it.
+        k.frame(b - 1);
+        GT56TB(z, g, p, g.chi_grid_size, g.v1_grid_size);
+    } else {
+        reach_trial(k, b, e, p);
+        BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
+        w.last_trial_reached = ok == 1;
+        if (!ok) return;
     }
-    reach_trial(k, b, e, p);
-    BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
-    w.last_trial_reached = ok == 1;
-    if (!ok) return;
 
     // The whole link, kept in rows 22 to 39, against the bases and itself.
     BLANG7(z);
