@@ -97,6 +97,8 @@ void BM_WalkExampleFirstStrandCoarseLibrary(benchmark::State& state) {
            coarse);
     for (auto _ : state) w.run(false);
     state.SetLabel(w.end);
+    state.counters["reach_tests"] = static_cast<double>(w.s->walk.reach_tests);
+    state.counters["reached"] = static_cast<double>(w.s->walk.reach_passes);
 }
 BENCHMARK(BM_WalkExampleFirstStrandCoarseLibrary)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -107,6 +109,8 @@ void BM_WalkTwoBasesFullLibrary(benchmark::State& state) {
            full);
     for (auto _ : state) w.run(literal);
     state.SetLabel(literal ? "literal reference" : "fast walk");
+    state.counters["reach_tests"] = static_cast<double>(w.s->walk.reach_tests);
+    state.counters["reached"] = static_cast<double>(w.s->walk.reach_passes);
 }
 BENCHMARK(BM_WalkTwoBasesFullLibrary)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -25,6 +25,32 @@ inline const Vec3& xyz(const ZMatrix& z, int k) { return z.zmat_xyz[static_cast<
 // Rounding of the built end atom and of the measured distances stays far below this, Angstrom.
 constexpr float reach_margin = 0.01f;
 
+// Whether the end atom of an entry (its bond from C3', the cosine and sine of its angle with C2')
+// can come within the bond window of the next C1' from grid point `position`: the nearest point
+// of its circle about the C3'-C2' bond.
+inline bool can_reach(const WalkState& w, int position, float bond, float c, float sn) {
+    const std::size_t i = static_cast<std::size_t>(position);
+    const float nearest = w.reach_squared[i] + bond * bond - 2.0f * bond * (c * w.reach_along[i] + sn * w.reach_across[i]);
+    return nearest <= w.reach_limit_squared;
+}
+
+// The grid points 1..points from which the end of an entry may reach, in ascending order, into
+// reaching_points; their number.
+inline int reaching(WalkState& w, int points, float bond, float c, float sn) {
+    const float* sq = w.reach_squared.data();
+    const float* al = w.reach_along.data();
+    const float* ac = w.reach_across.data();
+    int* out = w.reaching_points.data();
+    const float bb = bond * bond, limit = w.reach_limit_squared;
+    int n = 0;
+    for (int i = 1; i <= points; ++i) {
+        const float nearest = sq[i] + bb - 2.0f * bond * (c * al[i] + sn * ac[i]);
+        out[n] = i;
+        n += nearest <= limit ? 1 : 0;
+    }
+    return n;
+}
+
 // Rows 7 to 12 as GT712T sets them for v2 index v and library entry e.
 void torsions_of_keys(Walk& k, int v, int e) {
     CandidateList& cl = k.s.candidates;
@@ -162,14 +188,11 @@ void try_link_trial(Walk& k, int b, int e, int position) {
         // its angle with C2': when the nearest point of that circle is outside the bond window
         // of the next C1' (with a margin for rounding), the end cannot reach it.
         const std::size_t ee = static_cast<std::size_t>(e);
-        const float bond = static_cast<float>(s.library.library_bond[ee]) / 10.0f;
-        const WalkState::ReachView& view = w.reach_view[static_cast<std::size_t>(position)];
-        const float nearest = view.squared + bond * bond -
-                              2.0f * bond * (w.entry_cos[ee] * view.along + w.entry_sin[ee] * view.across);
-        if (nearest > w.reach_limit_squared) {
+        if (!can_reach(w, position, w.entry_bond[ee], w.entry_cos[ee], w.entry_sin[ee])) {
             w.last_trial_reached = false;
             return;
         }
+        ++w.reach_tests;
         GTLIB7(z, s.library, e, w.v2_base_value);
         const auto& kept = w.reach_rows[static_cast<std::size_t>(position)];
         z.zmat_xyz[4] = kept[0];
@@ -179,15 +202,18 @@ void try_link_trial(Walk& k, int b, int e, int position) {
         BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
         w.last_trial_reached = ok == 1;
         if (!ok) return;
+        ++w.reach_passes;
         // Rows 4 to 7 stand as the full set-up builds them; the frame and the sugar torsions
         // complete it.
         k.frame(b - 1);
         GT56TB(z, g, p, g.chi_grid_size, g.v1_grid_size);
     } else {
+        ++w.reach_tests;
         reach_trial(k, b, e, p);
         BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
         w.last_trial_reached = ok == 1;
         if (!ok) return;
+        ++w.reach_passes;
     }
 
     // The whole link, kept in rows 22 to 39, against the bases and itself.
@@ -305,10 +331,12 @@ void keep_reach_rows(Walk& k, int b, int v, int points) {
         Vec3 u = {c2[0] - c3[0], c2[1] - c3[1], c2[2] - c3[2]};
         const float lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
         u = {u[0] / lu, u[1] / lu, u[2] / lu};
-        WalkState::ReachView& view = w.reach_view[static_cast<std::size_t>(i)];
-        view.squared = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
-        view.along = a[0] * u[0] + a[1] * u[1] + a[2] * u[2];
-        view.across = std::sqrt(std::max(0.0f, view.squared - view.along * view.along));
+        const std::size_t ii = static_cast<std::size_t>(i);
+        const float squared = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+        const float along = a[0] * u[0] + a[1] * u[1] + a[2] * u[2];
+        w.reach_squared[ii] = squared;
+        w.reach_along[ii] = along;
+        w.reach_across[ii] = std::sqrt(std::max(0.0f, squared - along * along));
     }
     const float limit = 1.42f + k.s.tolerances.backbone_bond_tolerance + reach_margin;
     w.reach_limit_squared = limit * limit;
@@ -319,9 +347,11 @@ void keep_entry_angles(Walk& k) {
     WalkState& w = k.w;
     const BackboneLibrary& lib = k.s.library;
     const std::size_t n = static_cast<std::size_t>(lib.library_entry_count) + 1;
+    w.entry_bond.resize(n);
     w.entry_cos.resize(n);
     w.entry_sin.resize(n);
     for (std::size_t e = 1; e < n; ++e) {
+        w.entry_bond[e] = static_cast<float>(lib.library_bond[e]) / 10.0f;
         const float angle = static_cast<float>(lib.library_angle[e]) / 10.0f * deg_to_rad;
         w.entry_cos[e] = std::cos(angle);
         w.entry_sin[e] = std::sin(angle);
@@ -357,6 +387,16 @@ bool link_search(Walk& k, int b) {
                 // reach, in this same order; it stands in for the scan below only where the
                 // frames of b-1 and b-2 do not depend on the call before.
                 stage_not_built("reach index of the link search", k.f.deck.name());
+            } else if (w.reach_rows_ready) {
+                // The scan with the reach view of each grid point: an end that cannot reach is
+                // passed over here, without the call.
+                for (int e = 1; e <= entries; ++e) {
+                    const std::size_t ee = static_cast<std::size_t>(e);
+                    const int n = reaching(w, points, w.entry_bond[ee], w.entry_cos[ee], w.entry_sin[ee]);
+                    for (int r = 0; r < n; ++r) try_link_trial(k, b, e, w.reaching_points[static_cast<std::size_t>(r)]);
+                    // The scan's last trial of the entry was passed over unless it was tried.
+                    if (n == 0 || w.reaching_points[static_cast<std::size_t>(n - 1)] != points) w.last_trial_reached = false;
+                }
             } else {
                 for (int e = 1; e <= entries; ++e)
                     for (int i = 1; i <= points; ++i) try_link_trial(k, b, e, i);

@@ -58,7 +58,10 @@ void size_walk_scratch(WalkState& w) {
     w.frame_known.assign(search_base_capacity + 1, 0);
     w.frame_rows.assign(search_base_capacity + 1, {});
     w.reach_rows.assign(sugar_grid_capacity + 1, {});
-    w.reach_view.assign(sugar_grid_capacity + 1, {});
+    w.reach_squared.assign(sugar_grid_capacity + 1, 0.0f);
+    w.reach_along.assign(sugar_grid_capacity + 1, 0.0f);
+    w.reach_across.assign(sugar_grid_capacity + 1, 0.0f);
+    w.reaching_points.assign(sugar_grid_capacity + 1, 0);
 }
 
 namespace {

@@ -54,13 +54,15 @@ struct WalkState {
     std::vector<std::array<std::array<float, 3>, 3>> reach_rows;
     bool reach_rows_ready = false;
     // Per grid point the next C1' seen from its C3' (squared distance, the parts along and
-    // across the C3'-C2' bond); per library entry the cosine and sine of its angle at C3'; and
-    // the squared distance within which an end atom can still pass the bond window.
-    struct ReachView {
-        float squared = 0, along = 0, across = 0;
-    };
-    std::vector<ReachView> reach_view;
-    std::vector<float> entry_cos, entry_sin;
+    // across the C3'-C2' bond); per library entry its bond from C3' and the cosine and sine of
+    // its angle there; the squared distance within which an end atom can still pass the bond
+    // window; and the grid points of one entry that may reach.
+    std::vector<float> reach_squared, reach_along, reach_across;
+    std::vector<float> entry_bond, entry_cos, entry_sin;
+    std::vector<int> reaching_points;
+    // Counts of the run: end atoms built for a reach test, and trials that reached.
+    long long reach_tests = 0;
+    long long reach_passes = 0;
     float reach_limit_squared = 0;
     // The last trial of the scan reached the next C1' (its rows are then those of a full trial).
     bool last_trial_reached = false;
