@@ -25,28 +25,48 @@ inline const Vec3& xyz(const ZMatrix& z, int k) { return z.zmat_xyz[static_cast<
 // Rounding of the built end atom and of the measured distances stays far below this, Angstrom.
 constexpr float reach_margin = 0.01f;
 
-// Whether the end atom of an entry (its bond from C3', the cosine and sine of its angle with C2')
-// can come within the bond window of the next C1' from grid point `position`: the nearest point
-// of its circle about the C3'-C2' bond.
-inline bool can_reach(const WalkState& w, int position, float bond, float c, float sn) {
-    const std::size_t i = static_cast<std::size_t>(position);
-    const float nearest = w.reach_squared[i] + bond * bond - 2.0f * bond * (c * w.reach_along[i] + sn * w.reach_across[i]);
-    return nearest <= w.reach_limit_squared;
+// Where the end atom of entry e can come from grid point `position`: it is built at its bond
+// from C3', at its angle with C2' and its torsion about the C3'-C2' bond (the stored torsion
+// plus the v2 base value); its squared distance from the next C1' follows from the C1' as seen
+// in that frame. Rounding stays far inside reach_margin, so an end that this puts outside the
+// bond window (widened by the margin) is outside it when built.
+inline float squared_reach(const WalkState& w, std::size_t i, float bond, float c, float sn, float tc, float ts) {
+    return w.reach_squared[i] + bond * bond -
+           2.0f * bond * (c * w.reach_along[i] + sn * (tc * w.reach_on_m[i] + ts * w.reach_on_n[i]));
 }
 
-// The grid points 1..points from which the end of an entry may reach, in ascending order, into
+inline void entry_torsion(const WalkState& w, std::size_t e, float& tc, float& ts) {
+    const float c0 = w.entry_torsion_cos[e], s0 = w.entry_torsion_sin[e];
+    tc = c0 * w.v2_base_cos - s0 * w.v2_base_sin;
+    ts = s0 * w.v2_base_cos + c0 * w.v2_base_sin;
+}
+
+inline bool can_reach(const WalkState& w, int position, int e) {
+    const std::size_t ee = static_cast<std::size_t>(e);
+    float tc = 0, ts = 0;
+    entry_torsion(w, ee, tc, ts);
+    return squared_reach(w, static_cast<std::size_t>(position), w.entry_bond[ee], w.entry_cos[ee], w.entry_sin[ee], tc,
+                         ts) <= w.reach_limit_squared;
+}
+
+// The grid points 1..points from which the end of entry e may reach, in ascending order, into
 // reaching_points; their number.
-inline int reaching(WalkState& w, int points, float bond, float c, float sn) {
+inline int reaching(WalkState& w, int points, int e) {
+    const std::size_t ee = static_cast<std::size_t>(e);
+    float tc = 0, ts = 0;
+    entry_torsion(w, ee, tc, ts);
+    const float bond = w.entry_bond[ee], c = w.entry_cos[ee], sn = w.entry_sin[ee];
+    const float bb = bond * bond, limit = w.reach_limit_squared;
     const float* sq = w.reach_squared.data();
     const float* al = w.reach_along.data();
-    const float* ac = w.reach_across.data();
+    const float* om = w.reach_on_m.data();
+    const float* on = w.reach_on_n.data();
     int* out = w.reaching_points.data();
-    const float bb = bond * bond, limit = w.reach_limit_squared;
     int n = 0;
     for (int i = 1; i <= points; ++i) {
-        const float nearest = sq[i] + bb - 2.0f * bond * (c * al[i] + sn * ac[i]);
+        const float d2 = sq[i] + bb - 2.0f * bond * (c * al[i] + sn * (tc * om[i] + ts * on[i]));
         out[n] = i;
-        n += nearest <= limit ? 1 : 0;
+        n += d2 <= limit ? 1 : 0;
     }
     return n;
 }
@@ -187,8 +207,7 @@ void try_link_trial(Walk& k, int b, int e, int position) {
         // The end atom lies on a circle about the C3'-C2' bond, at its bond length from C3' and
         // its angle with C2': when the nearest point of that circle is outside the bond window
         // of the next C1' (with a margin for rounding), the end cannot reach it.
-        const std::size_t ee = static_cast<std::size_t>(e);
-        if (!can_reach(w, position, w.entry_bond[ee], w.entry_cos[ee], w.entry_sin[ee])) {
+        if (!can_reach(w, position, e)) {
             w.last_trial_reached = false;
             return;
         }
@@ -324,20 +343,25 @@ void keep_reach_rows(Walk& k, int b, int v, int points) {
         GT56TB(z, g, k.s.sugars.v2_point_list(i, v), g.chi_grid_size, g.v1_grid_size);
         COORD(z, 5, 6);
         w.reach_rows[static_cast<std::size_t>(i)] = {z.zmat_xyz[4], z.zmat_xyz[5], z.zmat_xyz[6]};
-        // The C1' from C3', along the direction to C2' and across it.
+        // The frame in which the end atom is built on C3' (from C2' and C1', as COORD builds
+        // it), and the C1' seen from C3' in it.
+        const Vec3 u1 = UNIVEC(RELVEC(z, 5, 4));
+        const Vec3 u2 = UNIVEC(RELVEC(z, 6, 5));
+        const Vec3 x = VECPRD(u1, u2);
+        const float dot = u1[0] * u2[0] + u1[1] * u2[1] + u1[2] * u2[2];
+        const float sd = std::sqrt(std::max(1.0e-8f, 1.0f - dot * dot));
+        const Vec3 nv = {x[0] / sd, x[1] / sd, x[2] / sd};
+        const Vec3 mv = VECPRD(nv, u2);
         const Vec3& c3 = z.zmat_xyz[6];
-        const Vec3& c2 = z.zmat_xyz[5];
         const Vec3 a = {next[0] - c3[0], next[1] - c3[1], next[2] - c3[2]};
-        Vec3 u = {c2[0] - c3[0], c2[1] - c3[1], c2[2] - c3[2]};
-        const float lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-        u = {u[0] / lu, u[1] / lu, u[2] / lu};
         const std::size_t ii = static_cast<std::size_t>(i);
-        const float squared = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
-        const float along = a[0] * u[0] + a[1] * u[1] + a[2] * u[2];
-        w.reach_squared[ii] = squared;
-        w.reach_along[ii] = along;
-        w.reach_across[ii] = std::sqrt(std::max(0.0f, squared - along * along));
+        w.reach_squared[ii] = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+        w.reach_along[ii] = -(a[0] * u2[0] + a[1] * u2[1] + a[2] * u2[2]);
+        w.reach_on_m[ii] = a[0] * mv[0] + a[1] * mv[1] + a[2] * mv[2];
+        w.reach_on_n[ii] = a[0] * nv[0] + a[1] * nv[1] + a[2] * nv[2];
     }
+    w.v2_base_cos = std::cos(w.v2_base_value * deg_to_rad);
+    w.v2_base_sin = std::sin(w.v2_base_value * deg_to_rad);
     const float limit = 1.42f + k.s.tolerances.backbone_bond_tolerance + reach_margin;
     w.reach_limit_squared = limit * limit;
     w.reach_rows_ready = true;
@@ -350,7 +374,12 @@ void keep_entry_angles(Walk& k) {
     w.entry_bond.resize(n);
     w.entry_cos.resize(n);
     w.entry_sin.resize(n);
+    w.entry_torsion_cos.resize(n);
+    w.entry_torsion_sin.resize(n);
     for (std::size_t e = 1; e < n; ++e) {
+        const float torsion = static_cast<float>(lib.library_torsion[e]) / 10.0f * deg_to_rad;
+        w.entry_torsion_cos[e] = std::cos(torsion);
+        w.entry_torsion_sin[e] = std::sin(torsion);
         w.entry_bond[e] = static_cast<float>(lib.library_bond[e]) / 10.0f;
         const float angle = static_cast<float>(lib.library_angle[e]) / 10.0f * deg_to_rad;
         w.entry_cos[e] = std::cos(angle);
@@ -391,8 +420,7 @@ bool link_search(Walk& k, int b) {
                 // The scan with the reach view of each grid point: an end that cannot reach is
                 // passed over here, without the call.
                 for (int e = 1; e <= entries; ++e) {
-                    const std::size_t ee = static_cast<std::size_t>(e);
-                    const int n = reaching(w, points, w.entry_bond[ee], w.entry_cos[ee], w.entry_sin[ee]);
+                    const int n = reaching(w, points, e);
                     for (int r = 0; r < n; ++r) try_link_trial(k, b, e, w.reaching_points[static_cast<std::size_t>(r)]);
                     // The scan's last trial of the entry was passed over unless it was tried.
                     if (n == 0 || w.reaching_points[static_cast<std::size_t>(n - 1)] != points) w.last_trial_reached = false;

@@ -60,7 +60,8 @@ void size_walk_scratch(WalkState& w) {
     w.reach_rows.assign(sugar_grid_capacity + 1, {});
     w.reach_squared.assign(sugar_grid_capacity + 1, 0.0f);
     w.reach_along.assign(sugar_grid_capacity + 1, 0.0f);
-    w.reach_across.assign(sugar_grid_capacity + 1, 0.0f);
+    w.reach_on_m.assign(sugar_grid_capacity + 1, 0.0f);
+    w.reach_on_n.assign(sugar_grid_capacity + 1, 0.0f);
     w.reaching_points.assign(sugar_grid_capacity + 1, 0);
 }
 

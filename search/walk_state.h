@@ -53,12 +53,15 @@ struct WalkState {
     // Rows 4, 5 and 6 of the link of b-1 for each grid point of the v2 index in hand.
     std::vector<std::array<std::array<float, 3>, 3>> reach_rows;
     bool reach_rows_ready = false;
-    // Per grid point the next C1' seen from its C3' (squared distance, the parts along and
-    // across the C3'-C2' bond); per library entry its bond from C3' and the cosine and sine of
-    // its angle there; the squared distance within which an end atom can still pass the bond
-    // window; and the grid points of one entry that may reach.
-    std::vector<float> reach_squared, reach_along, reach_across;
-    std::vector<float> entry_bond, entry_cos, entry_sin;
+    // Per grid point the next C1' seen from its C3', in the frame in which the end atom is
+    // built (squared distance; the part along the C3'-C2' bond; the parts on the two axes about
+    // it); per library entry its bond from C3', the cosine and sine of its angle there and of its
+    // stored torsion; the cosine and sine of the v2 base value in hand; the squared distance
+    // within which an end atom can still pass the bond window; and the grid points of one entry
+    // that may reach.
+    std::vector<float> reach_squared, reach_along, reach_on_m, reach_on_n;
+    std::vector<float> entry_bond, entry_cos, entry_sin, entry_torsion_cos, entry_torsion_sin;
+    float v2_base_cos = 1, v2_base_sin = 0;
     std::vector<int> reaching_points;
     // Counts of the run: end atoms built for a reach test, and trials that reached.
     long long reach_tests = 0;
