@@ -49,28 +49,6 @@ inline bool can_reach(const WalkState& w, int position, int e) {
                          ts) <= w.reach_limit_squared;
 }
 
-// The grid points 1..points from which the end of entry e may reach, in ascending order, into
-// reaching_points; their number.
-inline int reaching(WalkState& w, int points, int e) {
-    const std::size_t ee = static_cast<std::size_t>(e);
-    float tc = 0, ts = 0;
-    entry_torsion(w, ee, tc, ts);
-    const float bond = w.entry_bond[ee], c = w.entry_cos[ee], sn = w.entry_sin[ee];
-    const float bb = bond * bond, limit = w.reach_limit_squared;
-    const float* sq = w.reach_squared.data();
-    const float* al = w.reach_along.data();
-    const float* om = w.reach_on_m.data();
-    const float* on = w.reach_on_n.data();
-    int* out = w.reaching_points.data();
-    int n = 0;
-    for (int i = 1; i <= points; ++i) {
-        const float d2 = sq[i] + bb - 2.0f * bond * (c * al[i] + sn * (tc * om[i] + ts * on[i]));
-        out[n] = i;
-        n += d2 <= limit ? 1 : 0;
-    }
-    return n;
-}
-
 // Rows 7 to 12 as GT712T sets them for v2 index v and library entry e.
 void torsions_of_keys(Walk& k, int v, int e) {
     CandidateList& cl = k.s.candidates;
@@ -367,6 +345,49 @@ void keep_reach_rows(Walk& k, int b, int v, int points) {
     w.reach_rows_ready = true;
 }
 
+// The scan of every library entry against every grid point of the v2 index in hand, by blocks
+// of entries: for each grid point the entries of the block whose end may reach are marked (one
+// plain loop over the block), then the marked trials run in the scan's order, entry by entry
+// and grid point by grid point.
+void scan_reaching_trials(Walk& k, int b, int points, int entries) {
+    WalkState& w = k.w;
+    constexpr int block = WalkState::reach_block;
+    float* tc = w.block_torsion_cos.data();
+    float* ts = w.block_torsion_sin.data();
+    unsigned char* mask = w.reach_mask.data();
+    const float cv = w.v2_base_cos, sv = w.v2_base_sin, limit = w.reach_limit_squared;
+    bool last_tried = false;
+    for (int e0 = 1; e0 <= entries; e0 += block) {
+        const int len = std::min(block, entries - e0 + 1);
+        const float* bond = w.entry_bond.data() + e0;
+        const float* c = w.entry_cos.data() + e0;
+        const float* sn = w.entry_sin.data() + e0;
+        const float* c0 = w.entry_torsion_cos.data() + e0;
+        const float* s0 = w.entry_torsion_sin.data() + e0;
+        for (int j = 0; j < len; ++j) {
+            tc[j] = c0[j] * cv - s0[j] * sv;
+            ts[j] = s0[j] * cv + c0[j] * sv;
+        }
+        for (int i = 1; i <= points; ++i) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            const float sq = w.reach_squared[ii], al = w.reach_along[ii], om = w.reach_on_m[ii], on = w.reach_on_n[ii];
+            unsigned char* row = mask + static_cast<std::size_t>(i) * block;
+            for (int j = 0; j < len; ++j) {
+                const float d2 = sq + bond[j] * bond[j] - 2.0f * bond[j] * (c[j] * al + sn[j] * (tc[j] * om + ts[j] * on));
+                row[j] = d2 <= limit ? 1 : 0;
+            }
+        }
+        for (int j = 0; j < len; ++j)
+            for (int i = 1; i <= points; ++i) {
+                if (!mask[static_cast<std::size_t>(i) * block + static_cast<std::size_t>(j)]) continue;
+                try_link_trial(k, b, e0 + j, i);
+                last_tried = e0 + j == entries && i == points;
+            }
+    }
+    // The scan's last trial leaves its rows behind only when it was tried.
+    if (!last_tried) w.last_trial_reached = false;
+}
+
 void keep_entry_angles(Walk& k) {
     WalkState& w = k.w;
     const BackboneLibrary& lib = k.s.library;
@@ -419,12 +440,7 @@ bool link_search(Walk& k, int b) {
             } else if (w.reach_rows_ready) {
                 // The scan with the reach view of each grid point: an end that cannot reach is
                 // passed over here, without the call.
-                for (int e = 1; e <= entries; ++e) {
-                    const int n = reaching(w, points, e);
-                    for (int r = 0; r < n; ++r) try_link_trial(k, b, e, w.reaching_points[static_cast<std::size_t>(r)]);
-                    // The scan's last trial of the entry was passed over unless it was tried.
-                    if (n == 0 || w.reaching_points[static_cast<std::size_t>(n - 1)] != points) w.last_trial_reached = false;
-                }
+                scan_reaching_trials(k, b, points, entries);
             } else {
                 for (int e = 1; e <= entries; ++e)
                     for (int i = 1; i <= points; ++i) try_link_trial(k, b, e, i);

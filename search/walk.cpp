@@ -62,7 +62,9 @@ void size_walk_scratch(WalkState& w) {
     w.reach_along.assign(sugar_grid_capacity + 1, 0.0f);
     w.reach_on_m.assign(sugar_grid_capacity + 1, 0.0f);
     w.reach_on_n.assign(sugar_grid_capacity + 1, 0.0f);
-    w.reaching_points.assign(sugar_grid_capacity + 1, 0);
+    w.block_torsion_cos.assign(WalkState::reach_block, 0.0f);
+    w.block_torsion_sin.assign(WalkState::reach_block, 0.0f);
+    w.reach_mask.assign(static_cast<std::size_t>(sugar_grid_capacity + 1) * WalkState::reach_block, 0);
 }
 
 namespace {

@@ -73,6 +73,7 @@ void reach_trial(Walk& k, int b, int entry, int point);
 // a repeat candidate is listed as such.
 int choose_predecessor(Walk& k, int b, int p, int v, int e);
 void keep_reach_rows(Walk& k, int b, int v, int points);
+void scan_reaching_trials(Walk& k, int b, int points, int entries);
 // The cosine and sine of every library entry's angle at C3', for the reach view of the scan.
 void keep_entry_angles(Walk& k);
 int FNDNRP(Walk& k, int b, int m, int p, int v, int e);

@@ -62,7 +62,11 @@ struct WalkState {
     std::vector<float> reach_squared, reach_along, reach_on_m, reach_on_n;
     std::vector<float> entry_bond, entry_cos, entry_sin, entry_torsion_cos, entry_torsion_sin;
     float v2_base_cos = 1, v2_base_sin = 0;
-    std::vector<int> reaching_points;
+    // The scan's work rows: per block of entries their torsion about the C3'-C2' bond, and per
+    // grid point the entries of the block whose end may reach.
+    static constexpr int reach_block = 1024;
+    std::vector<float> block_torsion_cos, block_torsion_sin;
+    std::vector<unsigned char> reach_mask;
     // Counts of the run: end atoms built for a reach test, and trials that reached.
     long long reach_tests = 0;
     long long reach_passes = 0;
