@@ -6,6 +6,8 @@
 // entries are squeezed out.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "search/library.h"
 #include "search/presets.h"
@@ -357,6 +359,8 @@ void scan_reaching_trials(Walk& k, int b, int points, int entries) {
     unsigned char* mask = w.reach_mask.data();
     const float cv = w.v2_base_cos, sv = w.v2_base_sin, limit = w.reach_limit_squared;
     bool last_tried = false;
+    constexpr int pair_stride = 2048;  // above every grid point number
+    static_assert(pair_stride > sugar_grid_capacity);
     for (int e0 = 1; e0 <= entries; e0 += block) {
         const int len = std::min(block, entries - e0 + 1);
         const float* bond = w.entry_bond.data() + e0;
@@ -377,12 +381,25 @@ void scan_reaching_trials(Walk& k, int b, int points, int entries) {
                 row[j] = d2 <= limit ? 1 : 0;
             }
         }
-        for (int j = 0; j < len; ++j)
-            for (int i = 1; i <= points; ++i) {
-                if (!mask[static_cast<std::size_t>(i) * block + static_cast<std::size_t>(j)]) continue;
-                try_link_trial(k, b, e0 + j, i);
-                last_tried = e0 + j == entries && i == points;
+        // The marked pairs, eight marks at a time, then in the scan's order.
+        int* pairs = w.reach_pairs.data();
+        int n = 0;
+        for (int i = 1; i <= points; ++i) {
+            const unsigned char* row = mask + static_cast<std::size_t>(i) * block;
+            for (int j0 = 0; j0 < len; j0 += 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, row + j0, 8);
+                if (word == 0) continue;
+                for (int j = j0; j < j0 + 8 && j < len; ++j)
+                    if (row[j]) pairs[n++] = j * pair_stride + i;
             }
+        }
+        std::sort(pairs, pairs + n);
+        for (int r = 0; r < n; ++r) {
+            const int j = pairs[r] / pair_stride, i = pairs[r] % pair_stride;
+            try_link_trial(k, b, e0 + j, i);
+            last_tried = e0 + j == entries && i == points;
+        }
     }
     // The scan's last trial leaves its rows behind only when it was tried.
     if (!last_tried) w.last_trial_reached = false;

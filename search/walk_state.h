@@ -67,6 +67,7 @@ struct WalkState {
     static constexpr int reach_block = 1024;
     std::vector<float> block_torsion_cos, block_torsion_sin;
     std::vector<unsigned char> reach_mask;
+    std::vector<int> reach_pairs;
     // Counts of the run: end atoms built for a reach test, and trials that reached.
     long long reach_tests = 0;
     long long reach_passes = 0;
