@@ -37,6 +37,7 @@ bool commit_base(Walk& k, int b) {
             continue;
         }
         ++kept;
+        check_solution_number(base, kept);
         map[ii] = kept;
         st.solution_score(base, kept) = cl.candidate_score[ii];
         st.solution_previous(base, kept) = cl.candidate_previous[ii];

@@ -6,6 +6,8 @@
 // entries are squeezed out.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "search/library.h"
 #include "search/link_reach.h"
@@ -25,6 +27,30 @@ inline const Vec3& xyz(const ZMatrix& z, int k) { return z.zmat_xyz[static_cast<
 
 // Rounding of the built end atom and of the measured distances stays far below this, Angstrom.
 constexpr float reach_margin = 0.01f;
+
+// Where the end atom of entry e can come from grid point `position`: it is built at its bond
+// from C3', at its angle with C2' and its torsion about the C3'-C2' bond (the stored torsion
+// plus the v2 base value); its squared distance from the next C1' follows from the C1' as seen
+// in that frame. Rounding stays far inside reach_margin, so an end that this puts outside the
+// bond window (widened by the margin) is outside it when built.
+inline float squared_reach(const WalkState& w, std::size_t i, float bond, float c, float sn, float tc, float ts) {
+    return w.reach_squared[i] + bond * bond -
+           2.0f * bond * (c * w.reach_along[i] + sn * (tc * w.reach_on_m[i] + ts * w.reach_on_n[i]));
+}
+
+inline void entry_torsion(const WalkState& w, std::size_t e, float& tc, float& ts) {
+    const float c0 = w.entry_torsion_cos[e], s0 = w.entry_torsion_sin[e];
+    tc = c0 * w.v2_base_cos - s0 * w.v2_base_sin;
+    ts = s0 * w.v2_base_cos + c0 * w.v2_base_sin;
+}
+
+inline bool can_reach(const WalkState& w, int position, int e) {
+    const std::size_t ee = static_cast<std::size_t>(e);
+    float tc = 0, ts = 0;
+    entry_torsion(w, ee, tc, ts);
+    return squared_reach(w, static_cast<std::size_t>(position), w.entry_bond[ee], w.entry_cos[ee], w.entry_sin[ee], tc,
+                         ts) <= w.reach_limit_squared;
+}
 
 // Rows 7 to 12 as GT712T sets them for v2 index v and library entry e.
 void torsions_of_keys(Walk& k, int v, int e) {
@@ -119,7 +145,7 @@ int choose_predecessor(Walk& k, int b, int p, int v, int e) {
         if (st.solution_sugar_point(b - 2, m) == p && st.solution_library_entry(b - 2, m) == e &&
             st.solution_v2_index(b - 2, m) == v) {
             // A sugar that continues a solution of the same key: the candidate repeats it.
-            check_repeat_candidates(rt.repeat_candidate_count + 1);
+            check_repeat_candidates(b - 1, rt.repeat_candidate_count + 1);
             ++rt.repeat_candidate_count;
             rt.repeat_candidates[static_cast<std::size_t>(rt.repeat_candidate_count)] = s.candidates.candidate_count + 1;
             static const fixedcol::Layout line("'Repeat',10X,':',6X,I4,I3,I8,6X,F7.2,I6,F7.2,F7.2,I6");
@@ -162,15 +188,11 @@ void try_link_trial(Walk& k, int b, int e, int position) {
         // The end atom lies on a circle about the C3'-C2' bond, at its bond length from C3' and
         // its angle with C2': when the nearest point of that circle is outside the bond window
         // of the next C1' (with a margin for rounding), the end cannot reach it.
-        const std::size_t ee = static_cast<std::size_t>(e);
-        const float bond = static_cast<float>(s.library.library_bond[ee]) / 10.0f;
-        const WalkState::ReachView& view = w.reach_view[static_cast<std::size_t>(position)];
-        const float nearest = view.squared + bond * bond -
-                              2.0f * bond * (w.entry_cos[ee] * view.along + w.entry_sin[ee] * view.across);
-        if (nearest > w.reach_limit_squared) {
+        if (!can_reach(w, position, e)) {
             w.last_trial_reached = false;
             return;
         }
+        ++w.reach_tests;
         GTLIB7(z, s.library, e, w.v2_base_value);
         const auto& kept = w.reach_rows[static_cast<std::size_t>(position)];
         z.zmat_xyz[4] = kept[0];
@@ -180,11 +202,19 @@ void try_link_trial(Walk& k, int b, int e, int position) {
         BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
         w.last_trial_reached = ok == 1;
         if (!ok) return;
+        ++w.reach_passes;
+        // Rows 4 to 7 stand as the full set-up builds them; the frame and the sugar torsions
+        // complete it.
+        k.frame(b - 1);
+        GT56TB(z, g, p, g.chi_grid_size, g.v1_grid_size);
+    } else {
+        ++w.reach_tests;
+        reach_trial(k, b, e, p);
+        BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
+        w.last_trial_reached = ok == 1;
+        if (!ok) return;
+        ++w.reach_passes;
     }
-    reach_trial(k, b, e, p);
-    BCKTST(z, t.atoms, s.presets, s.tolerances, k.c1_row(b), ok);
-    w.last_trial_reached = ok == 1;
-    if (!ok) return;
 
     // The whole link, kept in rows 22 to 39, against the bases and itself.
     BLANG7(z);
@@ -294,30 +324,102 @@ void keep_reach_rows(Walk& k, int b, int v, int points) {
         GT56TB(z, g, k.s.sugars.v2_point_list(i, v), g.chi_grid_size, g.v1_grid_size);
         COORD(z, 5, 6);
         w.reach_rows[static_cast<std::size_t>(i)] = {z.zmat_xyz[4], z.zmat_xyz[5], z.zmat_xyz[6]};
-        // The C1' from C3', along the direction to C2' and across it.
+        // The frame in which the end atom is built on C3' (from C2' and C1', as COORD builds
+        // it), and the C1' seen from C3' in it.
+        const Vec3 u1 = UNIVEC(RELVEC(z, 5, 4));
+        const Vec3 u2 = UNIVEC(RELVEC(z, 6, 5));
+        const Vec3 x = VECPRD(u1, u2);
+        const float dot = u1[0] * u2[0] + u1[1] * u2[1] + u1[2] * u2[2];
+        const float sd = std::sqrt(std::max(1.0e-8f, 1.0f - dot * dot));
+        const Vec3 nv = {x[0] / sd, x[1] / sd, x[2] / sd};
+        const Vec3 mv = VECPRD(nv, u2);
         const Vec3& c3 = z.zmat_xyz[6];
-        const Vec3& c2 = z.zmat_xyz[5];
         const Vec3 a = {next[0] - c3[0], next[1] - c3[1], next[2] - c3[2]};
-        Vec3 u = {c2[0] - c3[0], c2[1] - c3[1], c2[2] - c3[2]};
-        const float lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-        u = {u[0] / lu, u[1] / lu, u[2] / lu};
-        WalkState::ReachView& view = w.reach_view[static_cast<std::size_t>(i)];
-        view.squared = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
-        view.along = a[0] * u[0] + a[1] * u[1] + a[2] * u[2];
-        view.across = std::sqrt(std::max(0.0f, view.squared - view.along * view.along));
+        const std::size_t ii = static_cast<std::size_t>(i);
+        w.reach_squared[ii] = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+        w.reach_along[ii] = -(a[0] * u2[0] + a[1] * u2[1] + a[2] * u2[2]);
+        w.reach_on_m[ii] = a[0] * mv[0] + a[1] * mv[1] + a[2] * mv[2];
+        w.reach_on_n[ii] = a[0] * nv[0] + a[1] * nv[1] + a[2] * nv[2];
     }
+    w.v2_base_cos = std::cos(w.v2_base_value * deg_to_rad);
+    w.v2_base_sin = std::sin(w.v2_base_value * deg_to_rad);
     const float limit = 1.42f + k.s.tolerances.backbone_bond_tolerance + reach_margin;
     w.reach_limit_squared = limit * limit;
     w.reach_rows_ready = true;
+}
+
+// The scan of every library entry against every grid point of the v2 index in hand, by blocks
+// of entries: for each grid point the entries of the block whose end may reach are marked (one
+// plain loop over the block), then the marked trials run in the scan's order, entry by entry
+// and grid point by grid point.
+void scan_reaching_trials(Walk& k, int b, int points, int entries) {
+    WalkState& w = k.w;
+    constexpr int block = WalkState::reach_block;
+    float* tc = w.block_torsion_cos.data();
+    float* ts = w.block_torsion_sin.data();
+    unsigned char* mask = w.reach_mask.data();
+    const float cv = w.v2_base_cos, sv = w.v2_base_sin, limit = w.reach_limit_squared;
+    bool last_tried = false;
+    constexpr int pair_stride = 2048;  // above every grid point number
+    static_assert(pair_stride > sugar_grid_capacity);
+    for (int e0 = 1; e0 <= entries; e0 += block) {
+        const int len = std::min(block, entries - e0 + 1);
+        const float* bond = w.entry_bond.data() + e0;
+        const float* c = w.entry_cos.data() + e0;
+        const float* sn = w.entry_sin.data() + e0;
+        const float* c0 = w.entry_torsion_cos.data() + e0;
+        const float* s0 = w.entry_torsion_sin.data() + e0;
+        for (int j = 0; j < len; ++j) {
+            tc[j] = c0[j] * cv - s0[j] * sv;
+            ts[j] = s0[j] * cv + c0[j] * sv;
+        }
+        for (int i = 1; i <= points; ++i) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            const float sq = w.reach_squared[ii], al = w.reach_along[ii], om = w.reach_on_m[ii], on = w.reach_on_n[ii];
+            unsigned char* row = mask + static_cast<std::size_t>(i) * block;
+            for (int j = 0; j < len; ++j) {
+                const float d2 = sq + bond[j] * bond[j] - 2.0f * bond[j] * (c[j] * al + sn[j] * (tc[j] * om + ts[j] * on));
+                row[j] = d2 <= limit ? 1 : 0;
+            }
+        }
+        // The marked pairs, eight marks at a time, then in the scan's order.
+        int* pairs = w.reach_pairs.data();
+        int n = 0;
+        for (int i = 1; i <= points; ++i) {
+            const unsigned char* row = mask + static_cast<std::size_t>(i) * block;
+            for (int j0 = 0; j0 < len; j0 += 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, row + j0, 8);
+                if (word == 0) continue;
+                for (int j = j0; j < j0 + 8 && j < len; ++j)
+                    if (row[j]) pairs[n++] = j * pair_stride + i;
+            }
+        }
+        std::sort(pairs, pairs + n);
+        for (int r = 0; r < n; ++r) {
+            const int j = pairs[r] / pair_stride, i = pairs[r] % pair_stride;
+            try_link_trial(k, b, e0 + j, i);
+            last_tried = e0 + j == entries && i == points;
+        }
+    }
+    // The scan's last trial leaves its rows behind only when it was tried.
+    if (!last_tried) w.last_trial_reached = false;
 }
 
 void keep_entry_angles(Walk& k) {
     WalkState& w = k.w;
     const BackboneLibrary& lib = k.s.library;
     const std::size_t n = static_cast<std::size_t>(lib.library_entry_count) + 1;
+    w.entry_bond.resize(n);
     w.entry_cos.resize(n);
     w.entry_sin.resize(n);
+    w.entry_torsion_cos.resize(n);
+    w.entry_torsion_sin.resize(n);
     for (std::size_t e = 1; e < n; ++e) {
+        const float torsion = static_cast<float>(lib.library_torsion[e]) / 10.0f * deg_to_rad;
+        w.entry_torsion_cos[e] = std::cos(torsion);
+        w.entry_torsion_sin[e] = std::sin(torsion);
+        w.entry_bond[e] = static_cast<float>(lib.library_bond[e]) / 10.0f;
         const float angle = static_cast<float>(lib.library_angle[e]) / 10.0f * deg_to_rad;
         w.entry_cos[e] = std::cos(angle);
         w.entry_sin[e] = std::sin(angle);
@@ -348,7 +450,8 @@ bool link_search(Walk& k, int b) {
             w.link_v2_index = v;
             w.v2_base_value = static_cast<float>((v - 1) * g.torsion_step[7]) - 180.0f;
             keep_reach_rows(k, b, v, points);
-            if (w.use_reach_index && !w.literal_reference && k.frame_whole(b - 1) && k.frame_whole(b - 2)) {
+            if (w.use_reach_index && !w.literal_reference && k.frame_whole(b - 1) &&
+                (b < w.strand_first_base + 2 || k.frame_whole(b - 2))) {
                 // The reach index proposes a superset of the (entry, position) trials of v that
                 // reach, in this same order; it stands in for the scan below only where the
                 // frames of b-1 and b-2 do not depend on the call before.
@@ -359,6 +462,10 @@ bool link_search(Walk& k, int b) {
                 const bool last_proposed = !w.reach_trials.empty() && w.reach_trials.back().entry == entries &&
                                            w.reach_trials.back().position == points;
                 if (!last_proposed) w.last_trial_reached = false;
+            } else if (w.reach_rows_ready) {
+                // The scan with the reach view of each grid point: an end that cannot reach is
+                // passed over here, without the call.
+                scan_reaching_trials(k, b, points, entries);
             } else {
                 for (int e = 1; e <= entries; ++e)
                     for (int i = 1; i <= points; ++i) try_link_trial(k, b, e, i);
@@ -433,7 +540,7 @@ void repeat_ownership(Walk& k, int b) {
                 const int previous = st.solution_previous(f, i);
                 const bool same_point = st.solution_sugar_point(f, i) == point;
                 if (same_point && previous == T) {
-                    check_repeat_candidates(rt.repeat_candidate_count + 1);
+                    check_repeat_candidates(f, rt.repeat_candidate_count + 1);
                     rt.repeat_candidates[static_cast<std::size_t>(++rt.repeat_candidate_count)] = i;
                     k.listing(fixedcol::format(line, {st.solution_sugar_point(f, i), st.solution_score(f, i), i, previous}));
                 } else if (same_point) {

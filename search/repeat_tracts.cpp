@@ -18,8 +18,9 @@ void check_tract_number(int t) {
     if (t > tract_capacity) capacity_exceeded("RepeatTractTable tracts", tract_capacity);
 }
 
-void check_repeat_candidates(int n) {
-    if (n > repeat_candidate_capacity) capacity_exceeded("RepeatTractTable repeat candidates", repeat_candidate_capacity);
+void check_repeat_candidates(int base, int n) {
+    if (n > repeat_candidate_capacity)
+        capacity_exceeded("RepeatTractTable repeat candidates of base " + std::to_string(base), repeat_candidate_capacity);
 }
 
 void check_solution_number(int base, int n) {

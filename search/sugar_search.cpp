@@ -118,6 +118,8 @@ bool standard_form_step(Walk& k, int b) {
     }
 
     // The standard sugar of f closed on every link candidate of the searched base before it.
+    // Row 7 may still hold the library preset of the last tract extension trial.
+    BLANG7(z);
     s.solutions.solution_score(f, 1) = 0.0f;
     int accepted = 0;
     const int n = k.solution_count(b - 2);
@@ -223,6 +225,32 @@ void first_base_sugars(Walk& k, int b) {
     }
 }
 
+void order_found_sugars(SugarList& sl, const TorsionGrid& g, WalkState& w) {
+    // The entries ordered by cell, those of one cell in the order found.
+    const std::vector<FoundSugar>& found = w.found_sugars;
+    const int cells = g.sugar_grid_size * g.v2_grid_size;
+    std::vector<int>& fill = w.cell_fill;
+    std::fill(fill.begin(), fill.begin() + cells + 1, 0);
+    for (const FoundSugar& e : found) ++fill[static_cast<std::size_t>(e.cell)];
+    int next = 1;
+    for (int cell = 1; cell <= cells; ++cell) {
+        const int count = fill[static_cast<std::size_t>(cell)];
+        fill[static_cast<std::size_t>(cell)] = next;
+        if (count == 0) continue;
+        const int p = (cell - 1) / g.v2_grid_size + 1;
+        const int v = (cell - 1) % g.v2_grid_size + 1;
+        sl.sugar_block_first(p, v) = next;
+        sl.sugar_block_last(p, v) = next + count - 1;
+        next += count;
+    }
+    for (const FoundSugar& e : found) {
+        const std::size_t at = static_cast<std::size_t>(fill[static_cast<std::size_t>(e.cell)]++);
+        sl.sugar_score[at] = e.score;
+        sl.sugar_previous[at] = e.previous;
+    }
+    sl.sugar_count = static_cast<int>(found.size());
+}
+
 void middle_base_sugars(Walk& k, int b) {
     SearchState& s = k.s;
     ZMatrix& z = k.t.zmat;
@@ -273,28 +301,7 @@ void middle_base_sugars(Walk& k, int b) {
         }
     }
 
-    // The entries ordered by cell, those of one cell in the order found.
-    const int cells = g.sugar_grid_size * g.v2_grid_size;
-    std::vector<int>& fill = w.cell_fill;
-    std::fill(fill.begin(), fill.begin() + cells + 1, 0);
-    for (const FoundSugar& e : found) ++fill[static_cast<std::size_t>(e.cell)];
-    int next = 1;
-    for (int cell = 1; cell <= cells; ++cell) {
-        const int count = fill[static_cast<std::size_t>(cell)];
-        fill[static_cast<std::size_t>(cell)] = next;
-        if (count == 0) continue;
-        const int p = (cell - 1) / g.v2_grid_size + 1;
-        const int v = (cell - 1) % g.v2_grid_size + 1;
-        sl.sugar_block_first(p, v) = next;
-        sl.sugar_block_last(p, v) = next + count - 1;
-        next += count;
-    }
-    for (const FoundSugar& e : found) {
-        const std::size_t at = static_cast<std::size_t>(fill[static_cast<std::size_t>(e.cell)]++);
-        sl.sugar_score[at] = e.score;
-        sl.sugar_previous[at] = e.previous;
-    }
-    sl.sugar_count = static_cast<int>(found.size());
+    order_found_sugars(sl, g, w);
 }
 
 void last_base_sugars(Walk& k, int b) {

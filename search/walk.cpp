@@ -60,7 +60,14 @@ void size_walk_scratch(WalkState& w) {
     w.frame_known.assign(search_base_capacity + 1, 0);
     w.frame_rows.assign(search_base_capacity + 1, {});
     w.reach_rows.assign(sugar_grid_capacity + 1, {});
-    w.reach_view.assign(sugar_grid_capacity + 1, {});
+    w.reach_squared.assign(sugar_grid_capacity + 1, 0.0f);
+    w.reach_along.assign(sugar_grid_capacity + 1, 0.0f);
+    w.reach_on_m.assign(sugar_grid_capacity + 1, 0.0f);
+    w.reach_on_n.assign(sugar_grid_capacity + 1, 0.0f);
+    w.block_torsion_cos.assign(WalkState::reach_block, 0.0f);
+    w.block_torsion_sin.assign(WalkState::reach_block, 0.0f);
+    w.reach_mask.assign(static_cast<std::size_t>(sugar_grid_capacity + 1) * WalkState::reach_block + 8, 0);
+    w.reach_pairs.assign(static_cast<std::size_t>(sugar_grid_capacity + 1) * WalkState::reach_block, 0);
 }
 
 namespace {

@@ -54,6 +54,10 @@ void place_c1(Walk& k, int b);
 bool standard_form_step(Walk& k, int b);
 void first_base_sugars(Walk& k, int b);
 void middle_base_sugars(Walk& k, int b);
+// The middle-base sugars in the order found, into the SugarList ordered by cell (sugar grid
+// point, then v2 index), those of one cell in the order found; the same list as an ordered
+// insert of each sugar as it is found.
+void order_found_sugars(SugarList& sl, const TorsionGrid& g, WalkState& w);
 void last_base_sugars(Walk& k, int b);
 // The link of base b-2 for its candidate k (or its standard set) in rows 5 to 12.
 void link_torsions_of_candidate(Walk& k, int base, int candidate);
@@ -69,6 +73,7 @@ void reach_trial(Walk& k, int b, int entry, int point);
 // a repeat candidate is listed as such.
 int choose_predecessor(Walk& k, int b, int p, int v, int e);
 void keep_reach_rows(Walk& k, int b, int v, int points);
+void scan_reaching_trials(Walk& k, int b, int points, int entries);
 // The cosine and sine of every library entry's angle at C3', for the reach view of the scan.
 void keep_entry_angles(Walk& k);
 int FNDNRP(Walk& k, int b, int m, int p, int v, int e);
@@ -84,7 +89,7 @@ void close_open_tracts(Walk& k);
 
 // Tract records beyond capacity end the run.
 void check_tract_number(int t);
-void check_repeat_candidates(int n);
+void check_repeat_candidates(int base, int n);
 void check_solution_number(int base, int n);
 
 }  // namespace nb::search

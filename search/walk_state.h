@@ -57,14 +57,24 @@ struct WalkState {
     // Rows 4, 5 and 6 of the link of b-1 for each grid point of the v2 index in hand.
     std::vector<std::array<std::array<float, 3>, 3>> reach_rows;
     bool reach_rows_ready = false;
-    // Per grid point the next C1' seen from its C3' (squared distance, the parts along and
-    // across the C3'-C2' bond); per library entry the cosine and sine of its angle at C3'; and
-    // the squared distance within which an end atom can still pass the bond window.
-    struct ReachView {
-        float squared = 0, along = 0, across = 0;
-    };
-    std::vector<ReachView> reach_view;
-    std::vector<float> entry_cos, entry_sin;
+    // Per grid point the next C1' seen from its C3', in the frame in which the end atom is
+    // built (squared distance; the part along the C3'-C2' bond; the parts on the two axes about
+    // it); per library entry its bond from C3', the cosine and sine of its angle there and of its
+    // stored torsion; the cosine and sine of the v2 base value in hand; the squared distance
+    // within which an end atom can still pass the bond window; and the grid points of one entry
+    // that may reach.
+    std::vector<float> reach_squared, reach_along, reach_on_m, reach_on_n;
+    std::vector<float> entry_bond, entry_cos, entry_sin, entry_torsion_cos, entry_torsion_sin;
+    float v2_base_cos = 1, v2_base_sin = 0;
+    // The scan's work rows: per block of entries their torsion about the C3'-C2' bond, and per
+    // grid point the entries of the block whose end may reach.
+    static constexpr int reach_block = 1024;
+    std::vector<float> block_torsion_cos, block_torsion_sin;
+    std::vector<unsigned char> reach_mask;
+    std::vector<int> reach_pairs;
+    // Counts of the run: end atoms built for a reach test, and trials that reached.
+    long long reach_tests = 0;
+    long long reach_passes = 0;
     float reach_limit_squared = 0;
     // The last trial of the scan reached the next C1' (its rows are then those of a full trial).
     bool last_trial_reached = false;

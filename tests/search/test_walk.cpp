@@ -393,6 +393,22 @@ TEST(Walk, ATractExtensionThatFailsAtTheThirdBaseBackKeepsTwoBasesAndBelowItStar
         const std::vector<std::string> l = x.lines();
         ASSERT_EQ(l.size(), 2u);
         EXPECT_EQ(l[1], "No Previous Repeats Found");
+
+        // The failed reach left row 7 with a library preset; a standard sugar closed next on the
+        // links of base 4 is built on the link's own O3' all the same.
+        ZMatrix& z = x.r.t.zmat;
+        EXPECT_NE(z.zmat_bond_length[7], 1.42f);
+        SearchState& s = x.r.s;
+        s.bases.base_backbone_form[5] = 1;
+        x.r.f.listing = OutputText::create(x.r.dir.path(), "standard.add");
+        standard_form_step(x.k, 6);
+        EXPECT_EQ(z.zmat_bond_length[7], 1.42f);
+        EXPECT_EQ(z.zmat_bond_angle[7], 109.2f);
+        const float left_preset = s.solutions.solution_score(5, 1);
+        const int previous = s.solutions.solution_previous(5, 1);
+        standard_form_step(x.k, 6);
+        EXPECT_EQ(s.solutions.solution_score(5, 1), left_preset);
+        EXPECT_EQ(s.solutions.solution_previous(5, 1), previous);
     }
     {
         Extension x(" 0.20 20.0");

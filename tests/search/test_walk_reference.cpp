@@ -37,6 +37,7 @@ void expect_same_walk(const ReferenceCase& c) {
         }
     }
     EXPECT_GT(fast.listing().size(), 20u) << c.what;
+    EXPECT_GT(fast.s.walk.reach_passes, 0) << c.what;
 }
 
 TEST(WalkReference, CachedFramesAndGridRowsGiveTheLiteralWalk) {
@@ -49,6 +50,10 @@ TEST(WalkReference, CachedFramesAndGridRowsGiveTheLiteralWalk) {
         {"first strand searched", walktest::duplex_deck("GCAT", "ATGC", line1, line2, {"0000", "1111"}), 60, ""},
         {"standard base inside", walktest::duplex_deck("GCAT", "ATGC", line1, line2, {"0010", "4000"}), 60, ""},
         {"extra molecule", walktest::duplex_deck("GCAT", "ATGC", line1, line2_mol, {"0000", "1111"}), 60, molecule},
+        {"widened to the widest tolerances",
+         walktest::duplex_deck("GC", "GC", "tst   2   19999 100  99", " 30 30 0.50 50.0 0.50 50.0  0 1 0 0 0 0",
+                               {"00", "11"}),
+         60, ""},
     };
     for (const ReferenceCase& c : cases) expect_same_walk(c);
 }

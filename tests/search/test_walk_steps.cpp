@@ -420,4 +420,148 @@ TEST(WalkSteps, ALastBaseWithoutSolutionsKeepsNoRepeatCandidateOfTheLinkSearchBe
     EXPECT_EQ(st.s.sugars.sugar_count, 0);
 }
 
+TEST(WalkSteps, TablesFullBeforeAnythingIsWrittenPastThemEndTheRunNamingTableBaseAndCapacity) {
+    struct Case { const char* what; int kind; std::string condition; };
+    const Case cases[] = {
+        {"a commit of more solutions than a base holds", 0, "SolutionTable solutions of base 2 holds at most 20000"},
+        {"more repeat candidates at the last base", 1, "RepeatTractTable repeat candidates of base 5 holds at most 999"},
+    };
+    for (const Case& c : cases) {
+        Steps st;
+        std::string condition;
+        try {
+            if (c.kind == 0) {
+                for (int i = 1; i <= solution_capacity + 1; ++i) st.candidate(i, 1, 1, 1, 1, 0.0f, 1);
+                st.k.solution_count(2) = solution_capacity + 1;
+                commit_base(st.k, 4);
+            } else {
+                st.solution(4, 1, 30, 1, 1, 1, 0.0f);
+                st.k.solution_count(4) = 1;
+                st.open_tract(3, 4, {1, 1});
+                for (int i = 1; i <= repeat_candidate_capacity + 1; ++i) st.solution(5, i, 30, 0, 0, 1, 0.0f);
+                st.k.solution_count(5) = repeat_candidate_capacity + 1;
+                repeat_ownership(st.k, 6);
+            }
+        } catch (const FatalError& e) {
+            condition = e.condition();
+        }
+        EXPECT_NE(condition.find(c.condition), std::string::npos) << c.what << ": " << condition;
+        EXPECT_FALSE(st.dir.exists("solbb002.dat")) << c.what;
+    }
+}
+
+// The ordered insert of one sugar as it is found, on plain arrays: cells after (p, v) move up by
+// one entry, from the highest down, and the new entry ends its own cell's block.
+struct InsertedList {
+    static constexpr int points = 4, v2 = 2;
+    int first[points + 1][v2 + 1] = {}, last[points + 1][v2 + 1] = {};
+    std::vector<float> score = std::vector<float>(1);
+    std::vector<int> previous = std::vector<int>(1);
+    void insert(int p, int v, float sc, int prev) {
+        score.push_back(0.0f);
+        previous.push_back(0);
+        int i = static_cast<int>(score.size()) - 1;
+        for (int q = points; q >= 1; --q)
+            for (int u = v2; u >= 1; --u) {
+                if (q < p || (q == p && u <= v)) continue;
+                if (first[q][u] == 0) continue;
+                for (int e = last[q][u]; e >= first[q][u]; --e) {
+                    score[static_cast<std::size_t>(e + 1)] = score[static_cast<std::size_t>(e)];
+                    previous[static_cast<std::size_t>(e + 1)] = previous[static_cast<std::size_t>(e)];
+                }
+                ++first[q][u];
+                ++last[q][u];
+                i = first[q][u] - 1;
+            }
+        if (first[p][v] == 0) first[p][v] = i;
+        last[p][v] = i;
+        score[static_cast<std::size_t>(i)] = sc;
+        previous[static_cast<std::size_t>(i)] = prev;
+    }
+};
+
+TEST(WalkSteps, SugarsOrderedByCellMatchTheOrderedInsertAndKeepOneCellsSugarsInCandidateOrder) {
+    Steps st;
+    TorsionGrid& g = st.s.grid;
+    g.sugar_grid_size = InsertedList::points;
+    g.v2_grid_size = InsertedList::v2;
+    struct Found { int p, v, candidate; };
+    // Candidates 1 to 3 in turn; each finds its sugars in cell order.
+    const Found found[] = {{2, 1, 1}, {3, 2, 1}, {1, 2, 2}, {2, 1, 2}, {4, 1, 2}, {2, 1, 3}, {3, 2, 3}};
+    InsertedList want;
+    st.s.walk.found_sugars.clear();
+    float score = 1.0f;
+    for (const Found& f : found) {
+        want.insert(f.p, f.v, score, f.candidate);
+        st.s.walk.found_sugars.push_back({(f.p - 1) * g.v2_grid_size + f.v, score, f.candidate});
+        score += 1.0f;
+    }
+    order_found_sugars(st.s.sugars, g, st.s.walk);
+    const SugarList& sl = st.s.sugars;
+    ASSERT_EQ(sl.sugar_count, 7);
+    for (int p = 1; p <= InsertedList::points; ++p)
+        for (int v = 1; v <= InsertedList::v2; ++v) {
+            EXPECT_EQ(sl.sugar_block_first(p, v), want.first[p][v]) << p << " " << v;
+            EXPECT_EQ(sl.sugar_block_last(p, v), want.last[p][v]) << p << " " << v;
+        }
+    for (int e = 1; e <= 7; ++e) {
+        EXPECT_EQ(sl.sugar_score[static_cast<std::size_t>(e)], want.score[static_cast<std::size_t>(e)]) << e;
+        EXPECT_EQ(sl.sugar_previous[static_cast<std::size_t>(e)], want.previous[static_cast<std::size_t>(e)]) << e;
+    }
+    // Cell (2, 1) holds the sugars of candidates 1, 2 and 3 next to one another, in that order.
+    EXPECT_EQ(sl.sugar_block_first(2, 1), 2);
+    EXPECT_EQ(sl.sugar_block_last(2, 1), 4);
+    EXPECT_EQ(sl.sugar_previous[3], 2);
+}
+
+TEST(WalkSteps, SearchesOutsideTheDesignAreRefusedBeforeAnythingIsWritten) {
+    struct Case { const char* what; std::vector<int> strands; int first_form; std::string condition; };
+    const Case cases[] = {
+        {"five strands", {2, 2, 2, 2, 2}, 0, "at most 4 strands"},
+        {"a searched single-base strand", {2, 1}, 0, "strand 2 has a single base"},
+        {"more bases than residues", {2, 2}, 0, "the strands hold 4 bases but the model only 3 residues"},
+    };
+    for (const Case& c : cases) {
+        Steps st;
+        st.t.strands.strand_count = static_cast<int>(c.strands.size());
+        for (std::size_t i = 0; i < c.strands.size(); ++i) st.t.strands.strand_base_count[i + 1] = c.strands[i];
+        st.t.residues.residue_count = 3;
+        std::string condition;
+        try {
+            run_walk(st.t, st.s, st.f);
+        } catch (const FatalError& e) {
+            condition = e.condition();
+        }
+        EXPECT_NE(condition.find(c.condition), std::string::npos) << c.what << ": " << condition;
+        EXPECT_TRUE(st.listing().empty()) << c.what;
+    }
+    // A single base of standard form is no search: it is listed as such.
+    Steps fixed;
+    fixed.t.strands.strand_count = 1;
+    fixed.t.strands.strand_base_count[1] = 1;
+    fixed.s.bases.base_backbone_form[1] = 1;
+    fixed.t.residues.residue_count = 1;
+    fixed.t.strands.sequence_codes[1] = 'G';
+    fixed.t.atoms.atom_name[1] = Name4::from(" N7 ");
+    fixed.t.atoms.atom_name[2] = Name4::from(" C8 ");
+    fixed.t.atoms.atom_name[3] = Name4::from(" N9 ");
+    fixed.t.atoms.atom_x[2] = 1.0f;
+    fixed.t.atoms.atom_y[3] = 1.0f;
+    fixed.t.atoms.atom_count = 3;
+    fixed.t.residues.residue_first_atom[1] = 1;
+    fixed.t.residues.residue_last_atom[1] = 3;
+    std::string condition;
+    try {
+        run_walk(fixed.t, fixed.s, fixed.f);
+    } catch (const FatalError& e) {
+        condition = e.condition();
+    }
+    // It runs through to the ranking: one path of one base.
+    EXPECT_TRUE(condition.empty()) << condition;
+    const std::vector<std::string> want = {"", "Strand 1", "Base   1:  B-DNA backbone"};
+    const std::vector<std::string> l = fixed.listing();
+    ASSERT_GE(l.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 3), want);
+}
+
 }  // namespace

@@ -1,0 +1,117 @@
+// The search walk on built duplexes: the first strand of the twelve-level search example with a
+// coarse library (60-degree steps), and a two-base strand with the library of 2,880,000 entries
+// (steps 18, 18, 18, 18, 18, 20), where the link search of the first base is nearly all the
+// work, walked with the caches of the fast walk and as the literal reference (which takes some
+// minutes: it builds every reach trial in full).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "search/library.h"
+#include "search/search_state.h"
+#include "search/stages.h"
+#include "setup/run_control.h"
+#include "setup/setup_state.h"
+#include "setup/stages.h"
+#include "toolkit/error.h"
+#include "toolkit/run_files.h"
+#include "toolkit/tables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nb;
+
+std::string deck(const std::string& s1, const std::string& s2, const std::string& line1, const std::string& line2,
+                 const std::string& forms1, const std::string& forms2) {
+    std::string d = "Walk benchmark duplex\n 2 0 1 1 2 0\n" + s1 + "\n" + s2 + "\n";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%4d   1   0\n", static_cast<int>(s1.size()));
+    d += buf;
+    for (std::size_t level = 0; level < s1.size(); ++level)
+        d += "level\n   3.38  36.00   0.00   0.00   0.00   0.00 1 0\n"
+             "   0.00   0.00   0.00   0.00   0.00   0.00\n   0.00   0.00   0.00   0.00   0.00   0.00\n";
+    return d + line1 + "\n" + line2 + "\n" + forms1 + "\n" + forms2 + "\n";
+}
+
+// A working folder with the deck and its library; the set-up and the search of data set 1.
+struct Walk {
+    fs::path folder;
+    std::unique_ptr<Tables> t = std::make_unique<Tables>();
+    std::unique_ptr<setup::SetupState> ss = std::make_unique<setup::SetupState>();
+    std::unique_ptr<search::SearchState> s = std::make_unique<search::SearchState>();
+    std::ostringstream console;
+    std::string end;
+
+    Walk(const std::string& name, const std::string& deck_text, const std::array<int, 13>& steps) {
+        folder = fs::temp_directory_path() / ("nbbench-walk-" + name + "-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / "data.in") << deck_text;
+        search::LibraryGridSpec spec;
+        spec.torsion_step = steps;
+        search::write_library(spec, folder, "benlib");
+    }
+    ~Walk() { fs::remove_all(folder); }
+
+    void run(bool literal) {
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string n = e.path().filename().string();
+            if (n != "data.in" && n != "benlib") fs::remove(e.path());
+        }
+        t = std::make_unique<Tables>();
+        ss = std::make_unique<setup::SetupState>();
+        s = std::make_unique<search::SearchState>();
+        RunFiles f;
+        f.folder = folder;
+        f.console = &console;
+        s->walk.literal_reference = literal;
+        try {
+            setup::start_run(*t, f);
+            setup::begin_case(*t, *ss);
+            setup::read_molecule_description(*t, *ss, f);
+            t->cases.data_set_index = 1;
+            setup::build_data_set(*t, *ss, f);
+            setup::place_setup_labels(*t, *ss, f);
+            search::run_search(*t, *s, f);
+        } catch (const FatalError& e) {
+            end = e.condition();
+        }
+    }
+};
+
+const std::array<int, 13> coarse = {0, 0, 0, 0, 0, 0, 0, 60, 60, 60, 60, 60, 60};
+const std::array<int, 13> full = {0, 0, 0, 0, 0, 0, 0, 18, 18, 18, 18, 18, 20};
+
+void BM_WalkExampleFirstStrandCoarseLibrary(benchmark::State& state) {
+    Walk w("example", deck("GCATGACTAGCT", "AGCTAGTCATGC", "ben   2 100 100 500   3",
+                           " 10 10 0.10 10.0 0.10 10.0  0 1 0 0 0 0", std::string(12, '0'), std::string(12, '0')),
+           coarse);
+    for (auto _ : state) w.run(false);
+    state.SetLabel(w.end);
+    state.counters["reach_tests"] = static_cast<double>(w.s->walk.reach_tests);
+    state.counters["reached"] = static_cast<double>(w.s->walk.reach_passes);
+}
+BENCHMARK(BM_WalkExampleFirstStrandCoarseLibrary)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_WalkTwoBasesFullLibrary(benchmark::State& state) {
+    const bool literal = state.range(0) == 1;
+    Walk w(literal ? "two-literal" : "two-fast",
+           deck("GC", "GC", "ben   2   1   1 100  99", " 10 10 0.10 10.0 0.10 10.0  0 1 0 0 0 0", "00", "11"),
+           full);
+    for (auto _ : state) w.run(literal);
+    state.SetLabel(literal ? "literal reference" : "fast walk");
+    state.counters["reach_tests"] = static_cast<double>(w.s->walk.reach_tests);
+    state.counters["reached"] = static_cast<double>(w.s->walk.reach_passes);
+}
+BENCHMARK(BM_WalkTwoBasesFullLibrary)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
