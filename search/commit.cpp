@@ -64,7 +64,7 @@ bool commit_base(Walk& k, int b) {
     }
 
     if (searched) {
-        SOLFIL({st, cl, s.tolerances, k.f.folder}, -1, 0, 0, 0, 0.0f, k.t.cases.data_set_index, base,
+        SOLFIL(k.s, k.f, -1, 0, 0, 0, 0.0f, k.t.cases.data_set_index, base,
                k.t.cases.data_set_count);
         static const fixedcol::Layout line("'Base',I4,':  Backbone solutions: ',I5,'  connected to next sugar'");
         k.listing(fixedcol::format(line, {base, kept}));

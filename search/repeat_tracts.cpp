@@ -172,7 +172,7 @@ void extend_tract(Walk& k, int b, int t, int c) {
         }
         k.listing(fixedcol::format(new_data, {base, n, st.solution_score(base, n), st.solution_previous(base, n), held,
                                               tol.sugar_closure_score}));
-        SOLFIL({st, cl, tol, k.f.folder}, 2, 0, 0, 0, tol.sugar_closure_score, tb.cases.data_set_index, base,
+        SOLFIL(k.s, k.f, 2, 0, 0, 0, tol.sugar_closure_score, tb.cases.data_set_index, base,
                tb.cases.data_set_count);
         held = tol.backbone_closure_score;
     }
@@ -263,7 +263,7 @@ void reduce_last_base(Walk& k, int b) {
     k.solution_count(last) = slots;
 
     const Tables& t = k.t;
-    SOLFIL({st, s.candidates, s.tolerances, k.f.folder}, -2, 0, 0, 0, 0.0f, t.cases.data_set_index, last,
+    SOLFIL(k.s, k.f, -2, 0, 0, 0, 0.0f, t.cases.data_set_index, last,
            t.cases.data_set_count);
     static const Layout line("'Base',I4,':  Backbone solutions: ',I5,3X,F5.2,1X,F5.1,1X,F5.1");
     const SearchTolerances& tol = s.tolerances;

@@ -4,7 +4,11 @@
 #include <system_error>
 #include <vector>
 
+#include "search/search_state.h"
+#include "search/solution_edits.h"
+#include "search/solution_records.h"
 #include "toolkit/error.h"
+#include "toolkit/run_files.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/textfile.h"
 
@@ -13,30 +17,6 @@ namespace nb::search {
 namespace {
 
 using fixedcol::Layout;
-
-// Width of a record that is kept and written back.
-constexpr std::size_t record_width = 61;
-
-const Layout& connected_header() {
-    static const Layout l("'Base',I4,':  Backbone solutions: ',I5,'  connected to next sugar'");
-    return l;
-}
-const Layout& tolerance_header() {
-    static const Layout l("'Base',I4,':  Backbone solutions: ',I5,3X,F5.2,1X,F5.1,1X,F5.1");
-    return l;
-}
-const Layout& full_record() {
-    static const Layout l("I5,F7.2,2X,I4,I3,I8,2X,I5,I5,F7.2");
-    return l;
-}
-const Layout& short_record() {
-    static const Layout l("I5,F7.2,2X,I4,13X,I5");
-    return l;
-}
-const Layout& repeat_record() {
-    static const Layout l("I5,F7.2,2X,I4,I3,I8,2X,I5,5X,F7.2,'(repeat)'");
-    return l;
-}
 
 std::string file_name(const char* stem, int data_set, int base, int data_set_count) {
     std::string name = stem;
@@ -51,30 +31,6 @@ void check_count(int n, int base) {
         capacity_exceeded("SolutionTable solutions of base " + std::to_string(base), solution_capacity);
 }
 
-// The records of a file this run wrote, behind its header: `count` of them, each blank-padded to
-// the record width. A file that holds fewer ends the run.
-std::vector<std::string> kept_records(const std::filesystem::path& folder, const std::string& name, int count) {
-    InputText in(folder, name);
-    std::vector<std::string> kept;
-    kept.reserve(static_cast<std::size_t>(count));
-    in.require("solution file");
-    for (int k = 1; k <= count; ++k) {
-        std::string line = in.require("solution file");
-        if (line.size() < record_width) line.resize(record_width, ' ');
-        kept.push_back(std::move(line));
-    }
-    in.close();
-    return kept;
-}
-
-// Writes a file of this run again from its start.
-OutputText recreate(const std::filesystem::path& folder, const std::string& name) {
-    std::error_code ec;
-    std::filesystem::remove(folder / name, ec);
-    if (ec) fatal("cannot rewrite solution file (" + ec.message() + ")", name);
-    return OutputText::create(folder, name);
-}
-
 }  // namespace
 
 std::string backbone_solution_file_name(int data_set, int base, int data_set_count) {
@@ -85,49 +41,44 @@ std::string sugar_solution_file_name(int data_set, int base, int data_set_count)
     return file_name("solsg", data_set, base, data_set_count);
 }
 
-void SOLFIL(const SolutionFileSources& src, int op, int /*sub*/, int /*line*/, int /*partner*/, float value,
-            int data_set, int base, int data_set_count) {
-    const std::string name = backbone_solution_file_name(data_set, base, data_set_count);
-    const SolutionTable& s = src.solutions;
-    const int n = s.solution_count[static_cast<std::size_t>(base)];
-    check_count(n, base);
-    auto record_fields = [&](int k) {
-        return std::vector<fixedcol::Value>{k, s.solution_score(base, k), s.solution_sugar_point(base, k),
-                                            s.solution_v2_index(base, k), s.solution_library_entry(base, k),
-                                            s.solution_previous(base, k)};
-    };
-    if (op == -1) {
-        OutputText out = OutputText::create(src.folder, name);
-        out.write_line(fixedcol::format(connected_header(), {base, n}));
-        for (int k = 1; k <= n; ++k) {
-            std::vector<fixedcol::Value> v = record_fields(k);
-            v.emplace_back(src.candidates.candidate_sugar_entry[static_cast<std::size_t>(k)]);
-            v.emplace_back(src.candidates.candidate_sugar_score[static_cast<std::size_t>(k)]);
-            out.write_line(fixedcol::format(full_record(), v));
-        }
-        out.close();
-    } else if (op == -2) {
-        OutputText out = OutputText::create(src.folder, name);
-        const SearchTolerances& tol = src.tolerances;
-        out.write_line(fixedcol::format(tolerance_header(), {base, n, tol.backbone_bond_tolerance,
-                                                             tol.backbone_angle_tolerance, tol.backbone_score_limit}));
-        for (int k = 1; k <= n; ++k)
-            out.write_line(fixedcol::format(short_record(), {k, s.solution_score(base, k), s.solution_sugar_point(base, k),
-                                                             s.solution_previous(base, k)}));
-        out.close();
-    } else if (op == 2) {
-        if (n < 1) fatal("solution file " + name + " gets a repeat record without a solution", name);
-        const std::vector<std::string> kept = kept_records(src.folder, name, n - 1);
-        OutputText out = recreate(src.folder, name);
-        out.write_line(fixedcol::format(connected_header(), {base, n}));
-        for (const std::string& line : kept) out.write_line(line);
-        std::vector<fixedcol::Value> v = record_fields(n);
-        v.emplace_back(value);
-        out.write_line(fixedcol::format(repeat_record(), v));
-        out.close();
-    } else {
-        stage_not_built("solution file operation " + std::to_string(op), name);
+void SOLFIL(SearchState& s, RunFiles& f, int op, int sub, int line, int partner, float value, int data_set, int base,
+            int data_set_count) {
+    if (op > 0) {
+        edit_solution_file(op, sub, line, partner, value, data_set, base, data_set_count, s, f);
+        return;
     }
+    const std::string name = backbone_solution_file_name(data_set, base, data_set_count);
+    const SolutionTable& st = s.solutions;
+    const int n = st.solution_count[static_cast<std::size_t>(base)];
+    check_count(n, base);
+    auto record = [&](int k) {
+        SolutionRecord r;
+        r.number = k;
+        r.score = st.solution_score(base, k);
+        r.sugar_point = st.solution_sugar_point(base, k);
+        r.v2_index = st.solution_v2_index(base, k);
+        r.library_entry = st.solution_library_entry(base, k);
+        r.previous = st.solution_previous(base, k);
+        return r;
+    };
+    OutputText out = create_run_file(f, name);
+    if (op == -1) {
+        out.write_line(connected_header(base, n));
+        for (int k = 1; k <= n; ++k) {
+            SolutionRecord r = record(k);
+            r.sugar_entry = s.candidates.candidate_sugar_entry[static_cast<std::size_t>(k)];
+            r.sugar_score = s.candidates.candidate_sugar_score[static_cast<std::size_t>(k)];
+            out.write_line(full_record(r));
+        }
+    } else if (op == -2) {
+        const SearchTolerances& tol = s.tolerances;
+        out.write_line(tolerance_header(base, n, tol.backbone_bond_tolerance, tol.backbone_angle_tolerance,
+                                        tol.backbone_score_limit));
+        for (int k = 1; k <= n; ++k) out.write_line(short_record(record(k)));
+    } else {
+        fatal("unknown solution file operation " + std::to_string(op), name);
+    }
+    out.close();
 }
 
 void write_sugar_solution_file(SugarList& sl, const SolutionTable& sol, const TorsionGrid& g,

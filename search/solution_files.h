@@ -12,6 +12,7 @@
 #include "search/library.h"
 #include "search/records.h"
 #include "search/tolerances.h"
+#include "toolkit/run_files.h"
 
 namespace nb::search {
 
@@ -20,19 +21,13 @@ std::string backbone_solution_file_name(int data_set, int base, int data_set_cou
 // "solsg" [+ data-set code] + base code + ".dat".
 std::string sugar_solution_file_name(int data_set, int base, int data_set_count);
 
-// What a SOLFIL call reads besides its arguments: the solutions of the base, the sugar columns
-// of the committed candidates, the backbone tolerances in force and the working folder.
-struct SolutionFileSources {
-    const SolutionTable& solutions;
-    const CandidateList& candidates;
-    const SearchTolerances& tolerances;
-    const std::filesystem::path& folder;
-};
+struct SearchState;
 
 // op -1: ConnectedHeader and full records 1..N (N = solution_count(base)); op -2: ToleranceHeader
-// and short records 1..N; op 2: a new ConnectedHeader, records 1..N-1 kept, record N appended with
-// `value` and the tag "(repeat)". Arguments an operation does not use are 0.
-void SOLFIL(const SolutionFileSources& src, int op, int sub, int line, int partner, float value, int data_set,
+// and short records 1..N; both create the file as a file of this run. Operations above 0 keep and
+// rewrite the records of a file this run created (solution_edits.h). Arguments an operation does
+// not use are 0.
+void SOLFIL(SearchState& s, RunFiles& f, int op, int sub, int line, int partner, float value, int data_set,
             int base, int data_set_count);
 
 // Layout of a sugar solution file, by the place of the base in its strand.
