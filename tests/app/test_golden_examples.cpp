@@ -3,7 +3,7 @@
 // (the console as "console.txt"). A difference is reported with the first line that differs.
 // How a copy is regenerated, and when it may change: tests/golden/README.md.
 //
-// To add an example (the search example once the search has landed): put its name in
+// To add an example: put its name in
 // `golden_examples`, give it the files its prepare step would generate (see `prepare`), and
 // regenerate its copy.
 #include <gtest/gtest.h>
@@ -66,9 +66,16 @@ std::string first_difference(const std::string& got, const std::string& want) {
     return "the files differ in their line ends or final newline";
 }
 
-// The files an example's prepare step would make, made here in-process. None so far; the
-// search example's library comes from nb::search::write_library.
-void prepare(const std::string&, const fs::path&) {}
+// The files an example's prepare step would make, made here in-process: the search example's
+// conformer library (its prepare script runs make_library with these steps). The library itself
+// is not kept with the golden copy.
+void prepare(const std::string& example, const fs::path& folder) {
+    if (example != "search") return;
+    nb::search::LibraryGridSpec grid;
+    for (int k = 7; k <= 11; ++k) grid.torsion_step[static_cast<std::size_t>(k)] = 18;
+    grid.torsion_step[12] = 20;
+    nb::search::write_library(grid, folder, "bdnlib");
+}
 
 class GoldenRun : public ::testing::TestWithParam<std::string> {};
 
@@ -117,9 +124,9 @@ TEST_P(GoldenRun, ListingAndEveryOutputFileAsReviewed) {
     }
 }
 
-// The search example is left out while the search is rebuilt.
 INSTANTIATE_TEST_SUITE_P(Examples, GoldenRun,
-                         ::testing::Values("duplex", "series", "triplex", "labels", "input_structure"),
+                         ::testing::Values("duplex", "series", "triplex", "labels", "input_structure", "search",
+                                           "completion"),
                          [](const auto& info) { return info.param; });
 
 // 64-bit FNV-1a of a text.
