@@ -62,7 +62,9 @@ struct Walk {
     }
     ~Walk() { fs::remove_all(folder); }
 
-    void run(bool literal) {
+    // literal: every trial built in full; without the index: the walk's own reach view decides
+    // which trials are built.
+    void run(bool literal, bool use_index = true) {
         for (const auto& e : fs::directory_iterator(folder)) {
             const std::string n = e.path().filename().string();
             if (n != "data.in" && n != "benlib") fs::remove(e.path());
@@ -74,6 +76,7 @@ struct Walk {
         f.folder = folder;
         f.console = &console;
         s->walk.literal_reference = literal;
+        s->walk.use_reach_index = use_index;
         try {
             setup::start_run(*t, f);
             setup::begin_case(*t, *ss);
@@ -103,15 +106,30 @@ void BM_WalkExampleFirstStrandCoarseLibrary(benchmark::State& state) {
 BENCHMARK(BM_WalkExampleFirstStrandCoarseLibrary)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_WalkTwoBasesFullLibrary(benchmark::State& state) {
-    const bool literal = state.range(0) == 1;
-    Walk w(literal ? "two-literal" : "two-fast",
-           deck("GC", "GC", "ben   2   1   1 100  99", " 10 10 0.10 10.0 0.10 10.0  0 1 0 0 0 0", "00", "11"),
+    // 0: the reach index proposes the trials; 1: the literal reference; 2: the walk's reach view
+    // without the index.
+    const int mode = static_cast<int>(state.range(0));
+    const char* names[] = {"two-index", "two-literal", "two-view"};
+    Walk w(names[mode], deck("GC", "GC", "ben   2   1   1 100  99", " 10 10 0.10 10.0 0.10 10.0  0 1 0 0 0 0", "00", "11"),
            full);
-    for (auto _ : state) w.run(literal);
-    state.SetLabel(literal ? "literal reference" : "fast walk");
+    for (auto _ : state) w.run(mode == 1, mode == 0);
+    const char* labels[] = {"reach index", "literal reference", "reach view, no index"};
+    state.SetLabel(labels[mode]);
     state.counters["reach_tests"] = static_cast<double>(w.s->walk.reach_tests);
     state.counters["reached"] = static_cast<double>(w.s->walk.reach_passes);
 }
-BENCHMARK(BM_WalkTwoBasesFullLibrary)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_WalkTwoBasesFullLibrary)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
+void BM_WalkExampleFirstStrandFullLibrary(benchmark::State& state) {
+    const bool use_index = state.range(0) == 0;
+    Walk w(use_index ? "example-index" : "example-view",
+           deck("GCATGACTAGCT", "AGCTAGTCATGC", "ben   2 100 100 500   3", " 10 10 0.10 10.0 0.10 10.0  0 1 0 0 0 0",
+                std::string(12, '0'), std::string(12, '1')),
+           full);
+    for (auto _ : state) w.run(false, use_index);
+    state.SetLabel(use_index ? "reach index" : "reach view, no index");
+    state.counters["reach_tests"] = static_cast<double>(w.s->walk.reach_tests);
+    state.counters["reached"] = static_cast<double>(w.s->walk.reach_passes);
+}
+BENCHMARK(BM_WalkExampleFirstStrandFullLibrary)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 }  // namespace
