@@ -126,6 +126,12 @@ TEST(WalkFromFiles, AFileBaseGetsNoLinkSearchAndItsFormThreeTailCountsApart) {
         EXPECT_EQ(lines, 1) << base;
     }
     EXPECT_EQ(second.s.bases.known_solution_total[4], 1);
+    // The open tract of bases 1-2 is continued by the records of both file bases and by the
+    // last base: the strand lists the tract of the first run.
+    EXPECT_EQ(second.s.tracts.repeat_tract_start[1], 1);
+    EXPECT_EQ(second.s.tracts.repeat_tract_end[1], 5);
+    EXPECT_TRUE(has_line(second.listing(), "    tract  1:  1 -   5"));
+    EXPECT_TRUE(has_line(first.r.listing(), "    tract  1:  1 -   5"));
 }
 
 // A tract that a searched base opens is extended towards the 5' end into a file base; the run
