@@ -1,6 +1,8 @@
 // The commit of base b-2: of its link candidates, those that a sugar of base b-1 continues or that
 // are the solution of an open repeat tract become its solutions, renumbered in list order; every
-// link that points to them follows the new numbers through one old-to-new map.
+// link that points to them follows the new numbers through one old-to-new map. A base whose
+// solutions came from a file keeps every record, its "(repeat)" records included, and writes no
+// file.
 #include <algorithm>
 
 #include "search/solution_files.h"
@@ -17,6 +19,9 @@ bool commit_base(Walk& k, int b) {
     SugarList& sl = s.sugars;
     WalkState& w = k.w;
     const int base = b - 2;
+    const bool from_file = s.bases.base_from_file[static_cast<std::size_t>(base)] == 1;
+    // The "(repeat)" records stand behind the records the sugar search of b-1 walked.
+    if (from_file) k.solution_count(base) += s.solution_reading.repeat_record_count;
     const int n = k.solution_count(base);
     const bool searched = k.form(base) == 0;
     const int tract_count = rt.repeat_tract_count[static_cast<std::size_t>(w.strand)];
@@ -32,7 +37,7 @@ bool commit_base(Walk& k, int b) {
                     cl.candidate_flag[ii] = 2;
                     tract = t;
                 }
-        if (cl.candidate_flag[ii] <= 0) {
+        if (cl.candidate_flag[ii] <= 0 && !from_file) {
             map[ii] = 0;
             continue;
         }
@@ -47,7 +52,7 @@ bool commit_base(Walk& k, int b) {
         const std::size_t kk = static_cast<std::size_t>(kept);
         cl.candidate_sugar_entry[kk] = cl.candidate_sugar_entry[ii];
         cl.candidate_sugar_score[kk] = cl.candidate_sugar_score[ii];
-        if (cl.candidate_flag[ii] == 2) rt.tract_solution(base, tract) = kept;
+        if (tract != 0) rt.tract_solution(base, tract) = kept;
     }
     st.solution_count[static_cast<std::size_t>(base)] = kept;
 

@@ -80,6 +80,14 @@ void continue_tracts(Walk& k, int b) {
 
 namespace {
 
+// The number the extension gives the solution it appends to base k: one past its solutions, or
+// for a base of form 3 one past its connection solutions too (those stand behind its own in the
+// table and in its file, and the connection rows name them by number).
+int next_solution_number(Walk& k, int base) {
+    if (k.form(base) == 3) return k.s.bases.known_solution_total[static_cast<std::size_t>(base)] + 1;
+    return k.solution_count(base) + 1;
+}
+
 // The extension of the new tract t with the key of candidate c, from base b-2 towards the
 // strand's first base: each trial tests whether base k's link with the tract key reaches base
 // k+1 and closes its sugar with the tract's sugar, and appends the tract's solution of k+1.
@@ -139,7 +147,7 @@ void extend_tract(Walk& k, int b, int t, int c) {
             }
             if (kb == b - 3) {
                 if (success) {
-                    cl.candidate_previous[cc] = k.solution_count(b - 2) + 1;
+                    cl.candidate_previous[cc] = next_solution_number(k, b - 2);
                     k.listing(fixedcol::format(previous_line, {t, point, v2, entry}));
                 } else {
                     k.listing("No Previous Repeats Found");
@@ -153,16 +161,18 @@ void extend_tract(Walk& k, int b, int t, int c) {
 
         // The tract's solution of base kb+1.
         const int base = kb + 1;
-        const int n = k.solution_count(base) + 1;
+        const int n = next_solution_number(k, base);
         check_solution_number(base, n);
         rt.repeat_tract_start[static_cast<std::size_t>(t)] = base;
-        k.solution_count(base) = n;
+        // A form-3 base keeps its solution count; the new solution raises its known total.
+        if (k.form(base) == 3) k.s.bases.known_solution_total[static_cast<std::size_t>(base)] = n;
+        else k.solution_count(base) = n;
         rt.tract_solution(base, t) = n;
         st.solution_sugar_point(base, n) = point;
         st.solution_v2_index(base, n) = v2;
         st.solution_library_entry(base, n) = entry;
         if (kb >= first) {
-            st.solution_previous(base, n) = success ? k.solution_count(kb) + 1 : 0;
+            st.solution_previous(base, n) = success ? next_solution_number(k, kb) : 0;
             st.solution_score(base, n) = tol.sugar_closure_score + held;
         } else {
             st.solution_previous(base, n) = 0;

@@ -10,6 +10,7 @@
 #include "search/library.h"
 #include "search/presets.h"
 #include "search/solution_files.h"
+#include "search/solution_reading.h"
 #include "search/stages.h"
 #include "search/tolerances.h"
 #include "toolkit/error.h"
@@ -149,8 +150,11 @@ bool walk_step(Walk& k, int b) {
     }
 
     k.listing(sugar_solutions_line(f, s.sugars.sugar_count, s.tolerances, s.clash_distance));
-    if (k.form(f) == 2 || k.form(f) == 3)
-        stage_not_built("solution files of earlier runs", k.f.deck.name(), k.f.deck.line_number() + 1);
+    // A base of form 2 or 3 takes its solutions from the file the deck names: no link search,
+    // no tract steps (the reading continues or opens the tracts its records repeat, and closes
+    // the open tracts it does not continue).
+    if (read_base_solutions(s, k.f, ReadingPosition{b, w.strand, first, last}, w.sugar_widening_allowed))
+        return true;
 
     if (b <= last && !link_search(k, b)) return false;
     if (b >= first + 2) {

@@ -4,9 +4,11 @@
 // One pass of the base loop, at step b of a strand (b from the strand's first base to one past
 // its last): the reset of base b and its C1' row, the standard-form step, the sugar search of
 // base b-1 and its sugar solution file (sugar_search.cpp); the commit of base b-2 (commit.cpp);
-// the "Sugar solutions:" line; the link search of base b-1 with its repeat candidates and the
-// compaction (link_search.cpp); the continuation and opening of repeat tracts, and at the extra
-// step the reduction of the last base (repeat_tracts.cpp). After a strand its tract list.
+// the "Sugar solutions:" line and, for a base b-1 of form 2 or 3, the reading of the file the deck
+// names for it, which ends the pass (solution_reading.cpp); the link search of base b-1 with its
+// repeat candidates and the compaction (link_search.cpp); the continuation and opening of repeat
+// tracts, and at the extra step the reduction of the last base (repeat_tracts.cpp). After a
+// strand its tract list.
 #pragma once
 #include "search/stages.h"
 #include "search/search_state.h"

@@ -14,6 +14,8 @@ struct ReferenceCase {
     std::vector<std::string> deck;
     int library_step;
     std::string molecule;  // "mol.in", empty for none
+    // Solution files of an earlier run that the deck names, by name.
+    std::vector<std::pair<std::string, std::string>> files = {};
 };
 
 void expect_same_walk(const ReferenceCase& c) {
@@ -21,6 +23,10 @@ void expect_same_walk(const ReferenceCase& c) {
     if (!c.molecule.empty()) {
         fast.dir.write("mol.in", c.molecule);
         literal.dir.write("mol.in", c.molecule);
+    }
+    for (const auto& [name, text] : c.files) {
+        fast.dir.write(name, text);
+        literal.dir.write(name, text);
     }
     fast.run(false);
     literal.run(true);
@@ -56,6 +62,24 @@ TEST(WalkReference, CachedFramesAndGridRowsGiveTheLiteralWalk) {
          60, ""},
     };
     for (const ReferenceCase& c : cases) expect_same_walk(c);
+}
+
+TEST(WalkReference, BasesReadFromFilesGiveTheLiteralWalk) {
+    // The files of a first run; the second reads base 2 (form 3, with a connection record
+    // behind its count) and base 4 (form 2), and a tract opened at base 3 extends into base 2.
+    const std::string line1 = "tst   2   3   5 100   3";
+    const std::string line2 = " 30 30 0.10 10.0 0.20 20.0  0 1 0 0 0 0";
+    WalkRun first(walktest::duplex_deck("GCATG", "CATGC", line1, line2, {"00000", "11111"}), 60);
+    first.run();
+    ASSERT_EQ(first.end, "no end");
+    std::vector<std::string> deck = walktest::duplex_deck("GCATG", "CATGC", line1, line2, {"03020", "11111"});
+    deck.push_back("conn2.dat");
+    deck.push_back("earlier4.dat");
+    const ReferenceCase c{"bases from files", deck, 60, "",
+                          {{"conn2.dat", first.dir.read("solbb002.dat") +
+                                             "    2  40.00   114  3    7340      2            (intcon)\n"},
+                           {"earlier4.dat", first.dir.read("solbb004.dat")}}};
+    expect_same_walk(c);
 }
 
 }  // namespace
