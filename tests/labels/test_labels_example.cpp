@@ -106,7 +106,7 @@ TEST(LabelsExample, TwoScannedLabelsGiveDistancesAndModelFilesGemmiReads) {
     ASSERT_NE(heading, l.end());
     int pairs = 0;
     for (const auto& line : l)
-        if (line.size() >= 49 && line.substr(6, 7) == " (  4) " && line.substr(21, 6) == " ( 19)") {
+        if (line.size() >= 49 && line.substr(6, 7) == " (  4) " && line.substr(21, 6) == " ( 16)") {
             ++pairs;
             const double nn = std::stod(line.substr(28, 7)), oo = std::stod(line.substr(35, 7));
             EXPECT_GT(nn, 0.0);  // labels are not tested against each other
@@ -140,7 +140,10 @@ TEST(LabelsExample, TwoScannedLabelsGiveDistancesAndModelFilesGemmiReads) {
     ASSERT_FALSE(got.empty());
     // Both structures' conformers follow the model in the file of structure 2.
     EXPECT_EQ(got.back(), "atoms " + std::to_string(run.built->t->atoms.atom_count + run.built->t->extra.extra_atom_count));
-    EXPECT_EQ(run.built->t->extra.extra_atom_count % 25, 0);
+    // Every conformer holds all the atoms of the library (its header's count).
+    const int label_atoms = nb::fixedcol::int_at(split(example_file("nitroxide.lib")).front(), 1, 3, {});
+    ASSERT_GT(label_atoms, 0);
+    EXPECT_EQ(run.built->t->extra.extra_atom_count % label_atoms, 0);
     std::size_t residues = 0;
     for (std::size_t k = 0; k + 1 < got.size(); ++k) {
         std::istringstream in(got[k]);
@@ -148,12 +151,12 @@ TEST(LabelsExample, TwoScannedLabelsGiveDistancesAndModelFilesGemmiReads) {
         double d = 0;
         in >> atoms >> d;
         // Residue numbers repeat across the chains the writer cycles through, so gemmi may join
-        // two conformers under one residue; each holds 25 atoms all the same.
-        EXPECT_EQ(atoms % 25, 0) << got[k];
-        residues += static_cast<std::size_t>(atoms / 25);
+        // two conformers under one residue; each holds all the library's atoms all the same.
+        EXPECT_EQ(atoms % label_atoms, 0) << got[k];
+        residues += static_cast<std::size_t>(atoms / label_atoms);
         EXPECT_NEAR(d, 1.27, 0.002) << got[k];
     }
-    EXPECT_EQ(residues * 25, static_cast<std::size_t>(run.built->t->extra.extra_atom_count));
+    EXPECT_EQ(residues * static_cast<std::size_t>(label_atoms), static_cast<std::size_t>(run.built->t->extra.extra_atom_count));
 }
 
 TEST(LabelsExample, IndexedScanGivesTheLiteralListingAndFiles) {
