@@ -1,6 +1,6 @@
 // The spin-label stage of one structure: a 24-base-pair B-form duplex built by the set-up stage
 // (bases with their hydrogens, 48 residues), two scanned nitroxide labels of 25 atoms on the
-// thymines 8 and 43 of opposite strands (the library of the labels example), steps 36, -36, 36
+// thymines 8 and 43 of opposite strands (the benchmark's own library below), steps 36, -36, 36
 // (46,656 grid points each, the modified fit on torsion 2), then their distances. The literal
 // clash tests against the indexed ones, in the same run; both write the same listing.
 #include <benchmark/benchmark.h>
@@ -35,6 +35,37 @@ void write_file(const fs::path& p, const std::string& text) {
     out << text;
 }
 
+// The benchmark's own label: a 25-atom pyrroline nitroxide on the thymine methyl (its first
+// atom takes the place of H71, which the modified-atom record moves onto C5).
+const char* const nitroxide_library = R"lib( 25 NOX  1       C7  C5  C4 
+    HL    3   2   1   0.000   0.000   0.000 H71 C5  C4  C6  0 1 1
+  1 C1    3   2   1   1.510 109.500 180.000
+  2 C2    4   3   2   1.530 109.500 180.000
+  3 C3    5   4   3   1.500 112.000 180.000
+  4 C4    6   5   4   1.340 125.000 180.000
+  5 C5    7   6   5   1.510 112.000 180.000
+  6 N1    8   7   6   1.480 101.000   0.000
+  7 O1    9   8   7   1.270 123.000 180.000
+  8 C6    9   8   7   1.500 113.000   0.000
+  9 C7    8   7   6   1.530 109.500 120.000
+ 10 C8    8   7   6   1.530 109.500-120.000
+ 11 H4    7   6   5   1.080 120.000   0.000
+ 12 H11   4   3   2   1.090 109.500   0.000
+ 13 H12   4   3   2   1.090 109.500   0.000
+ 14 H21   5   4   3   1.090 109.500 120.000
+ 15 H22   5   4   3   1.090 109.500-120.000
+ 16 C9   11   9   8   1.530 109.500 120.000
+ 17 C10  11   9   8   1.530 109.500-120.000
+ 18 H71  12   8   9   1.090 109.500 180.000
+ 19 H72  12   8   9   1.090 109.500  60.000
+ 20 H81  13   8   9   1.090 109.500 180.000
+ 21 H82  13   8   9   1.090 109.500 -60.000
+ 22 H91  19  11   9   1.090 109.500 180.000
+ 23 H92  19  11   9   1.090 109.500  60.000
+ 24H101  20  11   9   1.090 109.500 180.000
+ 25H102  20  11   9   1.090 109.500 -60.000
+)lib";
+
 struct Duplex {
     fs::path folder;
     std::unique_ptr<Tables> t = std::make_unique<Tables>();
@@ -47,8 +78,7 @@ struct Duplex {
         folder = fs::temp_directory_path() / ("nbbench-labels-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        write_file(folder / "nitroxide.lib",
-                   read_file(fs::path(__FILE__).parent_path().parent_path() / "examples" / "labels_scan" / "nitroxide.lib"));
+        write_file(folder / "nitroxide.lib", nitroxide_library);
         std::string deck = "24-base-pair duplex, set-up model\n 2 0 1 0 2 0\n";
         deck += "GCATGACTAGCTGCATGACTAGCT\nAGCTAGTCATGCAGCTAGTCATGC\n  24   1   0\n";
         for (int level = 1; level <= 24; ++level) {
