@@ -91,18 +91,6 @@ void write_from(const RunFiles& f, const std::string& name, KeptSolutionFile& k,
     note_disk_state(k, path);
 }
 
-SolutionRecord table_record(const SolutionTable& st, int base, int k, int partner) {
-    SolutionRecord r;
-    r.number = k;
-    r.score = st.solution_score(base, k);
-    r.sugar_point = st.solution_sugar_point(base, k);
-    r.v2_index = st.solution_v2_index(base, k);
-    r.library_entry = st.solution_library_entry(base, k);
-    r.previous = st.solution_previous(base, k);
-    r.partner = partner;
-    return r;
-}
-
 std::string trimmed(const FixedText<30>& name) {
     std::string s = name.str();
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();

@@ -51,21 +51,11 @@ void SOLFIL(SearchState& s, RunFiles& f, int op, int sub, int line, int partner,
     const SolutionTable& st = s.solutions;
     const int n = st.solution_count[static_cast<std::size_t>(base)];
     check_count(n, base);
-    auto record = [&](int k) {
-        SolutionRecord r;
-        r.number = k;
-        r.score = st.solution_score(base, k);
-        r.sugar_point = st.solution_sugar_point(base, k);
-        r.v2_index = st.solution_v2_index(base, k);
-        r.library_entry = st.solution_library_entry(base, k);
-        r.previous = st.solution_previous(base, k);
-        return r;
-    };
     OutputText out = create_run_file(f, name);
     if (op == -1) {
         out.write_line(connected_header(base, n));
         for (int k = 1; k <= n; ++k) {
-            SolutionRecord r = record(k);
+            SolutionRecord r = table_record(st, base, k);
             r.sugar_entry = s.candidates.candidate_sugar_entry[static_cast<std::size_t>(k)];
             r.sugar_score = s.candidates.candidate_sugar_score[static_cast<std::size_t>(k)];
             out.write_line(full_record(r));
@@ -74,7 +64,7 @@ void SOLFIL(SearchState& s, RunFiles& f, int op, int sub, int line, int partner,
         const SearchTolerances& tol = s.tolerances;
         out.write_line(tolerance_header(base, n, tol.backbone_bond_tolerance, tol.backbone_angle_tolerance,
                                         tol.backbone_score_limit));
-        for (int k = 1; k <= n; ++k) out.write_line(short_record(record(k)));
+        for (int k = 1; k <= n; ++k) out.write_line(short_record(table_record(st, base, k)));
     } else {
         fatal("unknown solution file operation " + std::to_string(op), name);
     }

@@ -97,4 +97,16 @@ std::string relinked_record(std::string_view line, float score, int previous) {
 
 std::string kept_line(std::string_view line, int width) { return fc::column_text(line, 1, width); }
 
+SolutionRecord table_record(const SolutionTable& st, int base, int k, int partner) {
+    SolutionRecord r;
+    r.number = k;
+    r.score = st.solution_score(base, k);
+    r.sugar_point = st.solution_sugar_point(base, k);
+    r.v2_index = st.solution_v2_index(base, k);
+    r.library_entry = st.solution_library_entry(base, k);
+    r.previous = st.solution_previous(base, k);
+    r.partner = partner;
+    return r;
+}
+
 }  // namespace nb::search

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "search/records.h"
 #include "toolkit/error.h"
 
 namespace nb::search {
@@ -52,6 +53,10 @@ struct SolutionRecord {
 // Reads a record; blank fields read 0. With `sugar_columns` false, columns 37-48 are not read
 // (connection records). A field that cannot be converted is fatal with file and line.
 SolutionRecord read_solution_record(std::string_view line, const Where& where, bool sugar_columns = true);
+
+// Solution k of `base` as its record: number, score, sugar grid point, v2 index, library entry,
+// previous solution, and the partner of a "(repcon)" tag.
+SolutionRecord table_record(const SolutionTable& st, int base, int k, int partner = 0);
 
 // Full record, columns 1-48 (a searched base).
 std::string full_record(const SolutionRecord& r);
