@@ -551,7 +551,6 @@ TEST(Assembly, SearchExampleBuildsCompleteModels) {
     const std::string make = std::string("cd '") + dir.path().string() + "' && '" NB_BINARY_DIR "/make_library' bdnlib 18 18 18 18 18 20 >/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0);
     const nbtest::RunResult r = nbtest::run_program(dir.path());
-    if (r.status != 0 && r.err.find("stage not built yet") != std::string::npos) GTEST_SKIP() << r.err;
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> listing = dir.lines("data.add");
     const std::vector<std::string> seq = {"GCATGACTAGCT", "AGCTAGTCATGC"};
