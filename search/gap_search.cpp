@@ -192,6 +192,7 @@ void cell_trials(Tables& t, SearchState& s, const GapBase& g, int j, int p, int 
     GapFillingState& w = s.gap_filling;
     if (w.exhaustive_gap_search) {
         for (int e = 1; e <= entries; ++e) gap_link_trial(t, s, g, j, p, v, sugar_score, e);
+        ++w.full_scan_cells;
         return;
     }
     ReachCache& r = w.reach;

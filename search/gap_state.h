@@ -137,7 +137,8 @@ struct GapFillingState {
     bool indexed_first_scan = false;
     std::vector<ReachTrial> reach_trials;  // the proposals of one cell; grows, never shrinks
     // Counts over the run: cells scanned first with the index, the entries proposed for them,
-    // and cells scanned first with every entry.
+    // and cell scans that tested every entry (first scans without the index, and every scan of
+    // the exhaustive search).
     std::int64_t indexed_cells = 0;
     std::int64_t proposed_entries = 0;
     std::int64_t full_scan_cells = 0;
