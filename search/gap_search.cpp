@@ -1,8 +1,11 @@
 #include "search/gap_search.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "search/library.h"
+#include "search/link_reach.h"
 #include "search/presets.h"
 #include "search/tolerances.h"
 #include "toolkit/error.h"
@@ -178,18 +181,25 @@ bool gap_link_trial(Tables& t, SearchState& s, const GapBase& g, int j, int p, i
 
 namespace {
 
+Vec3 model_row(const AtomTable& m, int k) {
+    if (k < 1 || k > atom_capacity) capacity_exceeded("AtomTable rows", atom_capacity);
+    return {m.atom_x[at(k)], m.atom_y[at(k)], m.atom_z[at(k)]};
+}
+
 // The library loop of one cell (grid point p, v2 index v) for predecessor j.
 void cell_trials(Tables& t, SearchState& s, const GapBase& g, int j, int p, int v, float sugar_score) {
     const int entries = s.library.library_entry_count;
     GapFillingState& w = s.gap_filling;
     if (w.exhaustive_gap_search) {
         for (int e = 1; e <= entries; ++e) gap_link_trial(t, s, g, j, p, v, sugar_score, e);
+        ++w.full_scan_cells;
         return;
     }
     ReachCache& r = w.reach;
+    SearchTolerances& tol = s.tolerances;
     const std::size_t cell = ReachCache::cell(p, v);
     if (r.stamp[cell] != r.attempt) {
-        // First visit in this attempt: every entry, keeping those that reach.
+        // First visit in this attempt: the reach trials of the entries, keeping those that reach.
         // Rows 1 to 6 are the same for every entry (frame and C1' of the gap base, its C2' and
         // C3'), so they are set once and again only after a link build has used them.
         ZMatrix& z = t.zmat;
@@ -198,7 +208,10 @@ void cell_trials(Tables& t, SearchState& s, const GapBase& g, int j, int p, int 
         const int c1_next = t.cases.fixed_atom_count + g.k + 1;
         const std::size_t first = r.used;
         bool keep = true, rows_set = false;
-        for (int e = 1; e <= entries; ++e) {
+        // A score the cell's trials record shows as a number in place of this mark.
+        const float score_before = tol.backbone_closure_score;
+        tol.backbone_closure_score = std::numeric_limits<float>::quiet_NaN();
+        const auto trial = [&](int e) {
             if (!rows_set) {
                 frame_and_c1(t, s, g.k);
                 GT56TB(z, grid, p, grid.chi_grid_size, grid.v1_grid_size);
@@ -208,22 +221,45 @@ void cell_trials(Tables& t, SearchState& s, const GapBase& g, int j, int p, int 
             GTLIB7(z, s.library, e, v2_offset);
             COORD(z, 7, 7);
             int ok = 0;
-            BCKTST(z, t.atoms, s.presets, s.tolerances, c1_next, ok);
-            if (ok == 0) continue;
+            BCKTST(z, t.atoms, s.presets, tol, c1_next, ok);
+            if (ok == 0) return;
             gap_link_build(t, s, g, j, p, v, sugar_score, e);
             rows_set = false;
             if (keep && r.used < ReachCache::pool_capacity) {
                 r.entry[r.used] = e;
-                r.score[r.used] = s.tolerances.backbone_closure_score;
+                r.score[r.used] = tol.backbone_closure_score;
                 ++r.used;
             } else {
                 keep = false;
             }
+        };
+        if (w.indexed_first_scan) {
+            // Only the entries that can come inside both windows of the closure test; the others
+            // fail it without recording a score. The rows are then left as the library's last
+            // entry leaves them.
+            frame_and_c1(t, s, g.k);
+            GT56TB(z, grid, p, grid.chi_grid_size, grid.v1_grid_size);
+            COORD(z, 5, 6);
+            rows_set = true;
+            gather_gap_reach_entries(s.reach_index, z, model_row(t.atoms, c1_next), s.presets.saved_glycosidic_n, tol,
+                                     entries, v2_offset, w.reach_trials);
+            int last = 0;
+            for (const ReachTrial& rt : w.reach_trials) trial(last = rt.entry);
+            if (last != entries && entries > 0) trial(entries);
+            ++w.indexed_cells;
+            w.proposed_entries += static_cast<std::int64_t>(w.reach_trials.size());
+        } else {
+            for (int e = 1; e <= entries; ++e) trial(e);
+            ++w.full_scan_cells;
         }
+        const bool recorded = !std::isnan(tol.backbone_closure_score);
+        if (!recorded) tol.backbone_closure_score = score_before;
         if (keep) {
             r.stamp[cell] = r.attempt;
             r.first[cell] = static_cast<int>(first);
             r.count[cell] = static_cast<int>(r.used - first);
+            r.recorded[cell] = recorded ? 1 : 0;
+            r.last_recorded_score[cell] = tol.backbone_closure_score;
         } else {
             r.used = first;
         }
@@ -240,10 +276,12 @@ void cell_trials(Tables& t, SearchState& s, const GapBase& g, int j, int p, int 
         frame_and_c1(t, s, g.k);
         GT56TB(z, grid, p, grid.chi_grid_size, grid.v1_grid_size);
         COORD(z, 5, 6);
-        s.tolerances.backbone_closure_score = r.score[i];
+        tol.backbone_closure_score = r.score[i];
         gap_link_build(t, s, g, j, p, v, sugar_score, last);
     }
-    // The rows as the library's last entry leaves them.
+    // The score the cell's last recording trial left, and the rows as the library's last entry
+    // leaves them.
+    if (r.recorded[cell] != 0) tol.backbone_closure_score = r.last_recorded_score[cell];
     if (last != entries && entries > 0) gap_reach_test(t, s, g, p, v, entries);
 }
 
@@ -257,6 +295,9 @@ void search_gap_base(Tables& t, SearchState& s, const GapBase& g) {
     c.candidate_count = 0;
     w.last_base_sugar_count = 0;
     w.reach.new_attempt();
+    w.indexed_first_scan = w.use_reach_index && !w.exhaustive_gap_search && !g.last_base &&
+                           s.library.library_entry_count > 0 &&
+                           s.reach_index.entry_count == s.library.library_entry_count && base_has_frame_atoms(t, g.k);
 
     for (int j = 1; j <= w.predecessor_count; ++j) {
         predecessor_link(t, s, g, j);

@@ -12,8 +12,11 @@
 // The reach test does not depend on the predecessor: the entries that pass it from a (grid
 // point, v2 index) are kept at the first visit of that cell in a search attempt, and later
 // predecessors run the rest of the trial on those entries alone (the reach cache of
-// search/gap_state.h). The exhaustive search, every entry for every predecessor, stays as the
-// reference; both give the same candidates in the same order.
+// search/gap_state.h). The first visit itself tests, in library order, only the entries that the
+// link reach index (search/link_reach.h) proposes: those whose end atom can come inside both
+// windows of the closure test at the attempt's tolerances, every entry that records a closure
+// score. The exhaustive search, every entry for every predecessor, stays as the reference; both
+// give the same candidates in the same order and leave the same rows and scores.
 //
 // At a strand's last base there is no link: the sugars themselves are the results.
 #pragma once

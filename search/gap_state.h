@@ -4,7 +4,10 @@
 // walk, the best join into every tract and the results of a last-base gap search.
 #pragma once
 #include <array>
+#include <cstdint>
+#include <vector>
 
+#include "search/link_reach.h"
 #include "search/records.h"
 #include "search/tolerances.h"
 #include "search/zero_block.h"
@@ -46,7 +49,9 @@ struct LastBaseSugar {
 // grid point, the v2 index and the tolerances, not on the predecessor: the entries found for a
 // cell at its first visit in a search attempt serve every later predecessor of that attempt. A
 // cell is valid while its stamp is the attempt's; cells that no longer fit the pool are not kept
-// and are tested in full at every visit.
+// and are scanned again at every visit. Per cell also the closure score that the cell's last
+// reach test inside both windows recorded (BCKTST records one also above the score limit), so
+// that a later visit leaves backbone_closure_score as its full scan would.
 struct ReachCache {
     static constexpr std::size_t cells = static_cast<std::size_t>(sugar_grid_capacity + 1) * (v2_grid_capacity + 1);
     static constexpr std::size_t pool_capacity = 8000000;
@@ -59,6 +64,8 @@ struct ReachCache {
     ZeroBlock<int> count{cells};
     ZeroBlock<int> entry{pool_capacity};
     ZeroBlock<float> score{pool_capacity};
+    ZeroBlock<unsigned char> recorded{cells};
+    ZeroBlock<float> last_recorded_score{cells};
     std::size_t used = 0;
 
     void new_attempt() {
@@ -121,6 +128,20 @@ struct GapFillingState {
     // (the reference the cached search is compared with).
     bool exhaustive_gap_search = false;
     ReachCache reach;
+    // The first scan of a cell takes its entries from the link reach index (only those that can
+    // reach the next base's C1') when set and the index belongs to the loaded library; else it
+    // tests every entry.
+    bool use_reach_index = true;
+    // Of the search attempt in hand: the first scan proposes from the index (the gap base has all
+    // its frame atoms, so its rows 1 to 3 do not depend on the trials before).
+    bool indexed_first_scan = false;
+    std::vector<ReachTrial> reach_trials;  // the proposals of one cell; grows, never shrinks
+    // Counts over the run: cells scanned first with the index, the entries proposed for them,
+    // and cell scans that tested every entry (first scans without the index, and every scan of
+    // the exhaustive search).
+    std::int64_t indexed_cells = 0;
+    std::int64_t proposed_entries = 0;
+    std::int64_t full_scan_cells = 0;
 
     // The gap search's trial rows: the predecessor's gamma, and rows 1-6 and 11-12 of the gap
     // base as the sugar tests of the grid point left them.

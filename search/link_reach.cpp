@@ -181,6 +181,60 @@ void sort_by_entry(std::vector<ReachTrial>& trials) {
     trials.resize(n);
 }
 
+// The distance shell and angle cone of the closure test at the current backbone tolerances,
+// widened by the safe margins for points of the given size, and the turn back by the v2 base.
+struct ReachWindows {
+    float slack, inner, outer, low_cos, high_cos, turn_c, turn_s;
+    bool test_low, test_high;
+
+    ReachWindows(const SearchTolerances& tol, float size, float v2_base) {
+        const float bond_window = tol.backbone_bond_tolerance, angle_window = tol.backbone_angle_tolerance;
+        slack = margin_length + margin_per_length * size;
+        outer = ideal_bond + bond_window + slack;
+        inner = std::max(0.0f, ideal_bond - bond_window - slack);
+        const float angle_slack = margin_angle + slack / std::max(inner, cone_floor) * angle_rad_to_deg;
+        const float low_angle = ideal_angle - angle_window - angle_slack;
+        const float high_angle = ideal_angle + angle_window + angle_slack;
+        // The cone is open at 0 and 180 degrees.
+        test_low = low_angle > 0.0f;
+        test_high = high_angle < 180.0f;
+        low_cos = std::cos(low_angle * deg_to_rad) + margin_cosine;
+        high_cos = std::cos(high_angle * deg_to_rad) - margin_cosine;
+        turn_c = std::cos(v2_base * deg_to_rad);
+        turn_s = std::sin(v2_base * deg_to_rad);
+    }
+};
+
+// Appends (entry, position) for every entry whose end atom, placed in the row-7 frame f, can
+// come inside the windows of the next C1' and its nitrogen; every entry when the frame is not
+// measurable.
+void propose_entries(const LinkReachIndex& index, const ReachWindows& w, const RowFrame& f, const Vec3& next_c1,
+                     const Vec3& nitrogen, int entries, int position, std::vector<ReachTrial>& out) {
+    const Vec3 c = in_frame(f, next_c1, w.turn_c, w.turn_s);
+    const Vec3 to_n = minus(in_frame(f, nitrogen, w.turn_c, w.turn_s), c);
+    const float to_n_length = std::sqrt(dot(to_n, to_n));
+    if (!finite(c) || !finite(to_n) || !std::isfinite(w.slack)) {
+        // No frame to measure in: every entry is tried.
+        for (int e = 1; e <= entries; ++e) out.push_back({e, position});
+        return;
+    }
+    // A nitrogen on the C1' itself leaves the angle undefined: no cone then.
+    const bool cone = to_n_length > 1.0e-3f;
+    const Vec3 axis = cone ? Vec3{to_n[0] / to_n_length, to_n[1] / to_n_length, to_n[2] / to_n_length} : to_n;
+    index.grid.for_each_in_shell(c, w.inner, w.outer, [&](int entry, const NeighbourGrid::Point& x) {
+        if (cone) {
+            const Vec3 d3 = minus(x, c);
+            const float along = dot(d3, axis);
+            const float d = std::sqrt(dot(d3, d3));
+            if (d >= cone_floor) {
+                if (w.test_high && along < w.high_cos * d) return;
+                if (w.test_low && along > w.low_cos * d) return;
+            }
+        }
+        out.push_back({entry, position});
+    });
+}
+
 }  // namespace
 
 void build_link_reach_index(LinkReachIndex& index, const BackboneLibrary& lib) {
@@ -224,8 +278,7 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
     // search reads after the loop, whether or not the score is within the limit: so the limit
     // narrows nothing here.
     const SearchTolerances& tol = s.tolerances;
-    const float bond_window = tol.backbone_bond_tolerance, angle_window = tol.backbone_angle_tolerance;
-    if (!(bond_window > 0.0f) || !(angle_window > 0.0f)) return;
+    if (!(tol.backbone_bond_tolerance > 0.0f) || !(tol.backbone_angle_tolerance > 0.0f)) return;
 
     // Rows 1 to 4 as GTBSAT (b-1) and MKC1A4 set them; the next C1' and its nitrogen as BCKTST
     // reads them.
@@ -239,19 +292,7 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
     const Vec3 next_c1 = model_row(t.atoms, fixed + b);
     const Vec3 nitrogen = s.presets.saved_glycosidic_n;
     const RowBuild row5 = row_build(t.zmat, 5), row6 = row_build(t.zmat, 6), row7 = row_build(t.zmat, 7);
-
-    const float size = largest_coordinate({rows[1], rows[2], rows[3], rows[4], next_c1, nitrogen});
-    const float slack = margin_length + margin_per_length * size;
-    const float outer = ideal_bond + bond_window + slack;
-    const float inner = std::max(0.0f, ideal_bond - bond_window - slack);
-    const float angle_slack = margin_angle + slack / std::max(inner, cone_floor) * angle_rad_to_deg;
-    const float low_angle = ideal_angle - angle_window - angle_slack;
-    const float high_angle = ideal_angle + angle_window + angle_slack;
-    // The cone is open at 0 and 180 degrees.
-    const bool test_low = low_angle > 0.0f, test_high = high_angle < 180.0f;
-    const float low_cos = std::cos(low_angle * deg_to_rad) + margin_cosine;
-    const float high_cos = std::cos(high_angle * deg_to_rad) - margin_cosine;
-    const float turn_c = std::cos(v2_base * deg_to_rad), turn_s = std::sin(v2_base * deg_to_rad);
+    const ReachWindows windows(tol, largest_coordinate({rows[1], rows[2], rows[3], rows[4], next_c1, nitrogen}), v2_base);
 
     const TorsionGrid& g = s.grid;
     for (int i = 1; i <= positions; ++i) {
@@ -262,31 +303,23 @@ void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const Sea
         const float v1 = static_cast<float>((r - 1) * g.torsion_step[6]);
         rows[5] = place_row(row_frame(rows, row5.b, row5.a, row5.t), row5.bond, row5.angle, chi);
         rows[6] = place_row(row_frame(rows, row6.b, row6.a, row6.t), row6.bond, row6.angle, v1);
-        const RowFrame f = row_frame(rows, row7.b, row7.a, row7.t);
-        const Vec3 c = in_frame(f, next_c1, turn_c, turn_s);
-        const Vec3 to_n = minus(in_frame(f, nitrogen, turn_c, turn_s), c);
-        const float to_n_length = std::sqrt(dot(to_n, to_n));
-        if (!finite(c) || !finite(to_n) || !std::isfinite(slack)) {
-            // No frame to measure in: every entry is tried.
-            for (int e = 1; e <= entries; ++e) out.push_back({e, i});
-            continue;
-        }
-        // A nitrogen on the C1' itself leaves the angle undefined: no cone then.
-        const bool cone = to_n_length > 1.0e-3f;
-        const Vec3 axis = cone ? Vec3{to_n[0] / to_n_length, to_n[1] / to_n_length, to_n[2] / to_n_length} : to_n;
-        index.grid.for_each_in_shell(c, inner, outer, [&](int entry, const NeighbourGrid::Point& x) {
-            if (cone) {
-                const Vec3 w = minus(x, c);
-                const float along = dot(w, axis);
-                const float d = std::sqrt(dot(w, w));
-                if (d >= cone_floor) {
-                    if (test_high && along < high_cos * d) return;
-                    if (test_low && along > low_cos * d) return;
-                }
-            }
-            out.push_back({entry, i});
-        });
+        propose_entries(index, windows, row_frame(rows, row7.b, row7.a, row7.t), next_c1, nitrogen, entries, i, out);
     }
+    sort_by_entry(out);
+}
+
+void gather_gap_reach_entries(const LinkReachIndex& index, const ZMatrix& z, const Vec3& next_c1,
+                              const Vec3& nitrogen, const SearchTolerances& tol, int entries, float v2_base,
+                              std::vector<ReachTrial>& out) {
+    out.clear();
+    if (index.entry_count != entries) fatal("gap search index does not belong to the loaded backbone library");
+    if (!(tol.backbone_bond_tolerance > 0.0f) || !(tol.backbone_angle_tolerance > 0.0f)) return;
+    std::array<Vec3, 8> rows{};
+    for (std::size_t r = 1; r <= 6; ++r) rows[r] = z.zmat_xyz[r];
+    const RowBuild row7 = row_build(z, 7);
+    const ReachWindows windows(tol, largest_coordinate({rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], next_c1, nitrogen}),
+                               v2_base);
+    propose_entries(index, windows, row_frame(rows, row7.b, row7.a, row7.t), next_c1, nitrogen, entries, 1, out);
     sort_by_entry(out);
 }
 

@@ -6,11 +6,15 @@
 // the entries whose end atom lies in the distance shell and the angle cone of the closure test
 // (widened by safe margins for single-precision rounding) are proposed. The caller runs the full
 // reach trial on every proposal: the index decides which trials run, never their outcome.
+// The gap search asks the same of one sugar grid point of its gap base, whose rows 1 to 6 it has
+// built itself.
 #pragma once
 #include <vector>
 
 #include "search/library.h"
+#include "search/tolerances.h"
 #include "toolkit/neighbour_grid.h"
+#include "toolkit/geometry.h"
 #include "toolkit/tables.h"
 
 namespace nb::search {
@@ -51,5 +55,16 @@ bool base_has_frame_atoms(const Tables& t, int b);
 // loaded library.
 void gather_reach_trials(const LinkReachIndex& index, const Tables& t, const SearchState& s, int b, int v,
                          float v2_base, std::vector<ReachTrial>& out);
+
+// For the gap search at base k, one (sugar grid point, v2 index): rows 1 to 6 of `z` are the
+// frame, C1', C2' and C3' of base k as the reach trial builds them for the grid point, and
+// `v2_base` is (v - 1) x torsion_step(7) - 180. Fills `out` with every library entry (position
+// 1) whose reach trial against `next_c1` and `nitrogen` (base k+1's C1' and the glycosidic
+// nitrogen GTGLYN saved) can come inside both windows of BCKTST at the current backbone
+// tolerances, in ascending entry order. The index must be that of the loaded library of
+// `entries` entries.
+void gather_gap_reach_entries(const LinkReachIndex& index, const ZMatrix& z, const Vec3& next_c1,
+                              const Vec3& nitrogen, const SearchTolerances& tol, int entries, float v2_base,
+                              std::vector<ReachTrial>& out);
 
 }  // namespace nb::search

@@ -12,6 +12,7 @@
 #include "search/gap_filling.h"
 #include "search/gap_search.h"
 #include "search/library.h"
+#include "search/link_reach.h"
 #include "search/presets.h"
 #include "search/search_state.h"
 #include "search/solution_records.h"
@@ -94,6 +95,7 @@ struct Fixture {
         write_library(grid, dir.path(), "tstlib");
         std::ostringstream load_console;
         load_library(s.grid, s.library, dir.path(), "tstlib", load_console);
+        build_link_reach_index(s.reach_index, s.library);
         place_c1_rows();
     }
 

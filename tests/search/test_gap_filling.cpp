@@ -293,23 +293,28 @@ TEST(GapSearch, ALinkEqualToTheWorstReplacesTheLowestNumberedWorstEntry) {
     EXPECT_EQ(c.candidate_flag[2], 1);
 }
 
-// The search with the reach of every cell kept for the later predecessors gives what the search
-// that tests every entry for every predecessor gives: the same listing, console, files and tables.
-TEST(GapSearch, TheCachedSearchGivesTheExhaustiveSearchsWalkExactly) {
+// The search that proposes from the link reach index at the first visit of a cell and keeps its
+// reach for the later predecessors, the same with every entry tested at the first visit, and the
+// search that tests every entry for every predecessor give the same walk: the same listing,
+// console, files and tables, and leave the same trial rows and closure scores.
+TEST(GapSearch, TheIndexedAndCachedSearchesGiveTheExhaustiveSearchsWalkExactly) {
     struct Deck {
         const char* first;
         const char* second;
         int max_candidates;
     };
+    enum Mode { indexed, cached, exhaustive, modes };
     for (const Deck& d : {Deck{"GCATGCAT", "ATGCATGC", 12}, Deck{"AAAAAAAA", "TTTTTTTT", 4}}) {
         SCOPED_TRACE(d.first);
-        std::vector<std::string> listings[2], files[2];
-        std::string consoles[2];
-        std::vector<float> tables[2];
-        for (int exhaustive = 0; exhaustive <= 1; ++exhaustive) {
+        std::vector<std::string> listings[modes], files[modes];
+        std::string consoles[modes];
+        std::vector<float> tables[modes], left[modes];
+        for (int mode = indexed; mode < modes; ++mode) {
             Fixture x(d.first, d.second);
             x.t.backbone_input.max_candidates = d.max_candidates;
-            x.s.gap_filling.exhaustive_gap_search = exhaustive == 1;
+            GapFillingState& w = x.s.gap_filling;
+            w.exhaustive_gap_search = mode == exhaustive;
+            w.use_reach_index = mode == indexed;
             standard_start(x);
             x.b_like(6, 1, 0, 1.0f);
             x.b_like(7, 1, 1, 1.0f);
@@ -317,24 +322,41 @@ TEST(GapSearch, TheCachedSearchGivesTheExhaustiveSearchsWalkExactly) {
             x.t.backbone_input.min_repeat_tract_length = 2;
             x.own_files(4, 8);
             x.fill(1, 1, 8, 1);
-            listings[exhaustive] = x.listing();
-            consoles[exhaustive] = x.console.str();
+            if (mode == indexed) {
+                // The index served the first scans, and proposed fewer entries than the library.
+                EXPECT_GT(w.indexed_cells, 0);
+                EXPECT_EQ(w.full_scan_cells, 0);
+                EXPECT_LT(w.proposed_entries, w.indexed_cells * x.s.library.library_entry_count / 4);
+            }
+            listings[mode] = x.listing();
+            consoles[mode] = x.console.str();
             for (int b = 4; b <= 8; ++b) {
-                files[exhaustive].push_back(x.file(b));
+                files[mode].push_back(x.file(b));
                 for (int m = 1; m <= x.count(b); ++m) {
                     const SolutionTable& st = x.s.solutions;
-                    tables[exhaustive].insert(tables[exhaustive].end(),
-                                              {float(st.solution_sugar_point(b, m)), float(st.solution_v2_index(b, m)),
-                                               float(st.solution_library_entry(b, m)),
-                                               float(st.solution_previous(b, m)), st.solution_score(b, m)});
+                    tables[mode].insert(tables[mode].end(),
+                                        {float(st.solution_sugar_point(b, m)), float(st.solution_v2_index(b, m)),
+                                         float(st.solution_library_entry(b, m)), float(st.solution_previous(b, m)),
+                                         st.solution_score(b, m)});
                 }
             }
+            const ZMatrix& z = x.t.zmat;
+            for (int r = 1; r <= 39; ++r)
+                for (float c : z.zmat_xyz[static_cast<std::size_t>(r)]) left[mode].push_back(c);
+            for (int r = 5; r <= 12; ++r) left[mode].push_back(z.zmat_torsion[static_cast<std::size_t>(r)]);
+            left[mode].insert(left[mode].end(), {x.s.tolerances.backbone_closure_score,
+                                                 x.s.tolerances.sugar_closure_score, float(x.s.clash_flag),
+                                                 float(x.s.candidates.candidate_count)});
         }
-        EXPECT_GT(listings[0].size(), 8u);
-        EXPECT_EQ(listings[0], listings[1]);
-        EXPECT_EQ(consoles[0], consoles[1]);
-        EXPECT_EQ(files[0], files[1]);
-        EXPECT_EQ(tables[0], tables[1]);
+        EXPECT_GT(listings[exhaustive].size(), 8u);
+        for (int mode : {indexed, cached}) {
+            SCOPED_TRACE(mode == indexed ? "indexed" : "cached");
+            EXPECT_EQ(listings[mode], listings[exhaustive]);
+            EXPECT_EQ(consoles[mode], consoles[exhaustive]);
+            EXPECT_EQ(files[mode], files[exhaustive]);
+            EXPECT_EQ(tables[mode], tables[exhaustive]);
+            EXPECT_EQ(left[mode], left[exhaustive]);
+        }
     }
 }
 

@@ -267,6 +267,50 @@ TEST(LinkReach, ATrialOnTheEdgeOfTheBondTheAngleOrTheScoreWindowIsProposed) {
     }
 }
 
+// The gap search asks for one sugar grid point of its gap base k at a time, on the rows 1 to 6
+// it built itself; its reach trial is the link search's from k to k+1. Per grid point, the
+// entries that pass and those that record a score are the literal scan's, in library order.
+TEST(LinkReach, TheGapSearchsQueryOfOneGridPointKeepsEveryScoredEntryInLibraryOrder) {
+    Duplex d({120.0f, -80.0f, 40.0f});
+    const Case cases[] = {{3, 5, 1, 0}, {9, 8, 4, 7}, {15, 2, 2, 40}, {21, 10, 3, widest, 0.0f}};
+    long total = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("b " + std::to_string(c.b) + ", v " + std::to_string(c.v));
+        const std::vector<int> points = grid_points(c.first_point);
+        d.prepare(c.b, c.v, points, c.widenings, c.limit_factor);
+        std::size_t proposed_total = 0;
+        for (int i = 1; i <= static_cast<int>(points.size()); ++i) {
+            Pairs want, got;
+            Scored want_scored, got_scored;
+            for (int e = 1; e <= d.s.library.library_entry_count; ++e) d.reach(c.b, c.v, e, i, want, want_scored);
+            // Rows 1 to 6 as the gap search builds them for the grid point.
+            ZMatrix& z = d.t.zmat;
+            GTBSAT(z, d.t, d.s.presets, c.b - 1);
+            MKC1A4(z, d.t.atoms, d.fixed + c.b - 1);
+            GT56TB(z, d.s.grid, points[static_cast<std::size_t>(i - 1)], d.s.grid.chi_grid_size, d.s.grid.v1_grid_size);
+            COORD(z, 5, 6);
+            const int row = d.fixed + c.b;
+            std::vector<ReachTrial> trials;
+            gather_gap_reach_entries(d.s.reach_index, z, {d.t.atoms.atom_x[row], d.t.atoms.atom_y[row], d.t.atoms.atom_z[row]},
+                                     d.s.presets.saved_glycosidic_n, d.s.tolerances, d.s.library.library_entry_count,
+                                     d.v2_base(c.v), trials);
+            for (std::size_t k = 1; k < trials.size(); ++k) EXPECT_LT(trials[k - 1].entry, trials[k].entry);
+            for (const ReachTrial& r : trials) d.reach(c.b, c.v, r.entry, i, got, got_scored);
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(got_scored, want_scored);
+            total += static_cast<long>(want_scored.size());
+            proposed_total += trials.size();
+        }
+        EXPECT_LT(proposed_total * 20, static_cast<std::size_t>(d.s.library.library_entry_count) * points.size());
+    }
+    EXPECT_GT(total, 100);
+    LinkReachIndex other;
+    std::vector<ReachTrial> out;
+    EXPECT_THROW(gather_gap_reach_entries(other, d.t.zmat, {0, 0, 0}, {0, 0, 1}, d.s.tolerances,
+                                          d.s.library.library_entry_count, 0.0f, out),
+                 FatalError);
+}
+
 TEST(LinkReach, AnEmptyCellListOrAClosedWindowProposesNothing) {
     Duplex d;
     std::vector<ReachTrial> out = {{1, 1}};
