@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "search/presets.h"
 #include "search/search_state.h"
 #include "toolkit/error.h"
 #include "toolkit/geometry.h"
@@ -27,51 +28,11 @@ constexpr float margin_cosine = 1.0e-5f;
 // such entries are always proposed.
 constexpr float cone_floor = 0.05f;
 
-constexpr Name4 name_n7 = Name4::from(" N7 ");
-constexpr Name4 name_c7 = Name4::from(" C7 ");
-constexpr Name4 name_c8 = Name4::from(" C8 ");
-constexpr Name4 name_n9 = Name4::from(" N9 ");
-constexpr Name4 name_c5 = Name4::from(" C5 ");
-constexpr Name4 name_c6 = Name4::from(" C6 ");
-constexpr Name4 name_n1 = Name4::from(" N1 ");
-
-bool is_purine_code(char c) {
-    switch (c) {
-        case 'p': case 'g': case 'a': case 'I': case 'A': case 'G': return true;
-        default: return false;
-    }
-}
-
-bool is_pyrimidine_code(char c) {
-    switch (c) {
-        case 'S': case 'o': case 'O': case 'Z': case 'U': case 'B': case 'H': case 'M': case 'C': case 'T': return true;
-        default: return false;
-    }
-}
-
-// The model rows GTBSAT takes for link rows 1 to 3 of base b (the last of a repeated name);
-// false when one of them is missing or the code names neither a purine nor a pyrimidine.
+// The model rows GTBSAT takes for link rows 1 to 3 of base b; false when one of them is missing
+// or the code names neither a purine nor a pyrimidine.
 bool frame_atom_rows(const Tables& t, int b, std::array<int, 4>& rows) {
-    rows = {};
-    if (b < 1 || b > residue_capacity) return false;
-    const char code = t.strands.sequence_codes[static_cast<std::size_t>(b)];
-    const bool purine = is_purine_code(code);
-    if (!purine && !is_pyrimidine_code(code)) return false;
-    const AtomTable& m = t.atoms;
-    for (int i = t.residues.residue_first_atom[static_cast<std::size_t>(b)];
-         i <= t.residues.residue_last_atom[static_cast<std::size_t>(b)]; ++i) {
-        if (i < 1 || i > atom_capacity) return false;
-        const Name4& name = m.atom_name[static_cast<std::size_t>(i)];
-        if (purine) {
-            if (name == name_n7 || name == name_c7) rows[1] = i;
-            else if (name == name_c8) rows[2] = i;
-            else if (name == name_n9) rows[3] = i;
-        } else {
-            if (name == name_c5) rows[1] = i;
-            else if (name == name_c6) rows[2] = i;
-            else if (name == name_n1) rows[3] = i;
-        }
-    }
+    bool purine = false;
+    if (!find_frame_atoms(t, b, rows, purine)) return false;
     return rows[1] != 0 && rows[2] != 0 && rows[3] != 0;
 }
 

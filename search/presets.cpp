@@ -1,5 +1,7 @@
 #include "search/presets.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -70,28 +72,41 @@ void check_save_row(int k) {
 
 }  // namespace
 
-void GTBSAT(ZMatrix& z, const Tables& t, PresetState& ps, int b) {
-    if (b < 1 || b > residue_capacity) capacity_exceeded("ResidueTable residues", residue_capacity);
+bool find_frame_atoms(const Tables& t, int b, std::array<int, 4>& rows, bool& purine) {
+    rows = {};
+    purine = false;
+    if (b < 1 || b > residue_capacity) return false;
     const char code = t.strands.sequence_codes[static_cast<std::size_t>(b)];
-    const bool purine = is_purine_code(code);
-    if (!purine && !is_pyrimidine_code(code))
-        fatal("base " + std::to_string(b) + " has the code '" + std::string(1, code) +
-              "', which names no purine or pyrimidine for the link frame");
-    std::array<int, 4> found{};
+    purine = is_purine_code(code);
+    if (!purine && !is_pyrimidine_code(code)) return false;
     const AtomTable& m = t.atoms;
-    for (int i = t.residues.residue_first_atom[static_cast<std::size_t>(b)];
-         i <= t.residues.residue_last_atom[static_cast<std::size_t>(b)]; ++i) {
+    const int first = std::max(1, t.residues.residue_first_atom[static_cast<std::size_t>(b)]);
+    const int last = std::min(atom_capacity, t.residues.residue_last_atom[static_cast<std::size_t>(b)]);
+    for (int i = first; i <= last; ++i) {
         const Name4& name = m.atom_name[static_cast<std::size_t>(i)];
         if (purine) {
-            if (name == name_n7 || name == name_c7) found[1] = i;
-            else if (name == name_c8) found[2] = i;
-            else if (name == name_n9) found[3] = i;
+            if (name == name_n7 || name == name_c7) rows[1] = i;
+            else if (name == name_c8) rows[2] = i;
+            else if (name == name_n9) rows[3] = i;
         } else {
-            if (name == name_c5) found[1] = i;
-            else if (name == name_c6) found[2] = i;
-            else if (name == name_n1) found[3] = i;
+            if (name == name_c5) rows[1] = i;
+            else if (name == name_c6) rows[2] = i;
+            else if (name == name_n1) rows[3] = i;
         }
     }
+    return true;
+}
+
+void GTBSAT(ZMatrix& z, const Tables& t, PresetState& ps, int b) {
+    if (b < 1 || b > residue_capacity) capacity_exceeded("ResidueTable residues", residue_capacity);
+    std::array<int, 4> found{};
+    bool purine = false;
+    if (!find_frame_atoms(t, b, found, purine)) {
+        const char code = t.strands.sequence_codes[static_cast<std::size_t>(b)];
+        fatal("base " + std::to_string(b) + " has the code '" + std::string(1, code) +
+              "', which names no purine or pyrimidine for the link frame");
+    }
+    const AtomTable& m = t.atoms;
     static constexpr const char* purine_names[4] = {"", "N7 or C7", "C8", "N9"};
     static constexpr const char* pyrimidine_names[4] = {"", "C5", "C6", "N1"};
     for (int r = 1; r <= 3; ++r) {

@@ -23,6 +23,10 @@ struct PresetState {
 // Rows 1, 2, 3 take the model coordinates of the frame atoms of base b: N7 (or C7), C8, N9 of a
 // purine; C5, C6, N1 of a pyrimidine. A name the residue lacks keeps the row found last.
 void GTBSAT(ZMatrix& z, const Tables& t, PresetState& ps, int b);
+// The model rows of base b that GTBSAT takes for link rows 1 to 3 (the last of a repeated name;
+// 0 where the residue lacks the name), and whether the base is a purine. False when the code
+// names neither a purine nor a pyrimidine.
+bool find_frame_atoms(const Tables& t, int b, std::array<int, 4>& rows, bool& purine);
 // Row 4 takes the coordinates of model row k.
 void MKC1A4(ZMatrix& z, const AtomTable& m, int k);
 // Bond angle of row 4 by the base's backbone form and code.
