@@ -101,7 +101,7 @@ void axis_change(Tables& t, SetupState& s, RunFiles& f, int level) {
         if (reference > level_capacity || fr.level_frame_data_set[reference] != t.cases.data_set_index)
             fatal("axis change at level " + std::to_string(level) + " refers to level " +
                       std::to_string(reference) + ", not built in this data set",
-                  f.deck.name());
+                  f.deck.name(), p.axis_reference_line[level]);
         put_zmat_frame(t.zmat, 1, fr.level_frame[reference]);
         restore_saved(s, reference);
     }
@@ -181,11 +181,11 @@ void frame_step(Tables& t, SetupState& s, RunFiles& f, int level, int column, in
     if (mode != 0 && mode != 1)
         fatal("axis mode " + std::to_string(mode) + " at level " + std::to_string(level) +
                   " is neither 0 (own axis) nor 1 (continuous axis)",
-              f.deck.name());
+              f.deck.name(), p.axis_mode_line[level]);
     if (level >= 2 && first <= saved_rows)
         fatal("the first residue must stand at level 1 when axis frames are tracked (residue at level " +
                   std::to_string(level) + ")",
-              f.deck.name());
+              f.deck.name(), s.level_table_line[level][column]);
 
     CHLD7C(t, 1);
     SETCOO(t, 2);

@@ -36,6 +36,7 @@ void read_single_level(Tables& t, SetupState& s, RunFiles& f, int i) {
         auto h = read_record(f, helix, 8);
         for (int k = 1; k <= 6; ++k) p.at(i, k) = h[static_cast<std::size_t>(k - 1)].as_real();
         p.axis_mode[i] = h[6].as_int();
+        p.axis_mode_line[i] = f.deck.line_number();
         p.axis_change_flag[i] = h[7].as_int();
         for (int strand = 1; strand <= 2; ++strand) {
             auto b = read_record(f, base, 6);
@@ -59,6 +60,7 @@ void read_single_level(Tables& t, SetupState& s, RunFiles& f, int i) {
                            std::to_string(level_capacity) + " levels",
                        f.deck.where());
         p.axis_reference_level[i] = reference;
+        p.axis_reference_line[i] = f.deck.line_number();
     }
     if (t.strands.strand_sequence_position[i][3] > 0) read_triplex_record(t, s, f, i);
 }
@@ -69,6 +71,7 @@ void read_axis_ranges(Tables& t, SetupState& s, RunFiles& f, int i) {
     const int data_sets = t.cases.data_set_count;
     const std::string line = f.deck.require(RunFiles::deck_what);
     const Where w = f.deck.where();
+    s.levels.axis_mode_line[i] = w.line;
 
     std::array<int, axis_range_count + 1> start{};
     std::array<char, axis_range_count + 1> kind_letter{};

@@ -102,6 +102,7 @@ void read_level_table(Tables& t, SetupState& s, RunFiles& f) {
         for (int i = 1; i <= levels; ++i) {
             st.strand_sequence_position[i][1] = i;
             st.strand_sequence_position[i][2] = 2 * levels + 1 - i;
+            s.level_table_line[i][1] = s.level_table_line[i][2] = f.deck.line_number();
         }
         return;
     }
@@ -116,8 +117,10 @@ void read_level_table(Tables& t, SetupState& s, RunFiles& f) {
         const int first = level_table_block * k - (level_table_block - 1);
         for (int c = 1; c <= s.strand_column_count; ++c) {
             auto v = fixedcol::read(f.deck, line_layout, level_table_block, RunFiles::deck_what);
-            for (int n = 0; n < level_table_block; ++n)
+            for (int n = 0; n < level_table_block; ++n) {
                 st.strand_sequence_position[first + n][c] = v[static_cast<std::size_t>(n)].as_int();
+                s.level_table_line[first + n][c] = f.deck.line_number();
+            }
             check_level_table_line(t, s, f, first, c);
         }
     }

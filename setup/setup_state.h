@@ -52,6 +52,10 @@ struct LevelParameters {
     std::array<float, level_capacity + 1> axis_delta_rot_x{};
     std::array<float, level_capacity + 1> axis_delta_rot_y{};
     std::array<int, level_capacity + 1> axis_reference_level{};  // 0 = the level just built
+    // Deck lines the level's axis mode and axis-change reference were read from (0 = none read),
+    // for the diagnostics of the level loop.
+    std::array<int, level_capacity + 1> axis_mode_line{};
+    std::array<int, level_capacity + 1> axis_reference_line{};
 
     // Third-strand record of a level with a base in strand column 3.
     std::array<int, level_capacity + 1> triplex_partner{};
@@ -114,6 +118,10 @@ struct SeriesAxisTables {
 struct SetupState {
     int level_count = 0;
     int strand_column_count = 0;
+    // [level][strand column 1..4]: the deck line of the level-table entry (the size record when
+    // the table is made by automatic pairing), for the diagnostics of the level loop.
+    std::vector<std::array<int, strand_column_capacity + 1>> level_table_line =
+        std::vector<std::array<int, strand_column_capacity + 1>>(level_capacity + 1);
 
     LevelParameters levels;
     ParameterSchedule schedule;

@@ -92,7 +92,8 @@ bool column_step(Tables& t, SetupState& s, RunFiles& f, int level, int column) {
     const BaseCode* base = find_base_code(st.sequence_codes[static_cast<std::size_t>(r)]);
     if (base == nullptr)
         fatal("no base code at sequence position " + std::to_string(r) + " (level " +
-              std::to_string(level) + ")");
+                  std::to_string(level) + ")",
+              f.deck.name(), s.level_table_line[level][column]);
     const int ring = base->purine ? 0 : 1;
 
     // The strand whose base parameters and z-turn the base takes: its own for columns 1 and 2;
@@ -114,7 +115,7 @@ bool column_step(Tables& t, SetupState& s, RunFiles& f, int level, int column) {
             fatal(std::string("the ") + (base->purine ? "purine" : "pyrimidine") + " in strand column " +
                       std::to_string(column) + " at level " + std::to_string(level) + " follows no " +
                       (base->purine ? "purine" : "pyrimidine") + " in strand column 1 or 2 to be placed with",
-                  f.deck.name());
+                  f.deck.name(), s.level_table_line[level][column]);
         z_rotation = z_turn_of(base->purine, source);
     }
     const LevelParameters& p = s.levels;
