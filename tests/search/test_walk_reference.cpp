@@ -1,7 +1,15 @@
 // The walk with its caches (frames kept per base, the rows of each grid point kept through a
-// v2 index) against the literal reference that builds every frame and trial in full: every
-// output byte, the console and the search tables are the same.
+// v2 index, the trials proposed by the link reach index) and the indexed gap search against the
+// literal reference that builds every frame and trial in full and tests every library entry of
+// every cell in the gap search: every output byte (listing, solution files, connection file,
+// models), the console and the solution table are the same. Decks: searched and standard bases,
+// an extra molecule, bases read from files, set-up labels with and without "mol.in", and tracts
+// joined by the gap filling.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "search/walk_run.h"
 
@@ -16,10 +24,16 @@ struct ReferenceCase {
     std::string molecule;  // "mol.in", empty for none
     // Solution files of an earlier run that the deck names, by name.
     std::vector<std::pair<std::string, std::string>> files = {};
+    // The gap filling searches gap bases.
+    bool gap_search = false;
+    // The run writes models (the walk leaves a path in every strand).
+    bool models = true;
 };
 
-void expect_same_walk(const ReferenceCase& c) {
+// `listing`, when given, receives the listing of the fast walk.
+void expect_same_walk(const ReferenceCase& c, std::vector<std::string>* listing = nullptr) {
     WalkRun fast(c.deck, c.library_step), literal(c.deck, c.library_step);
+    if (listing != nullptr) *listing = {};
     if (!c.molecule.empty()) {
         fast.dir.write("mol.in", c.molecule);
         literal.dir.write("mol.in", c.molecule);
@@ -28,6 +42,7 @@ void expect_same_walk(const ReferenceCase& c) {
         fast.dir.write(name, text);
         literal.dir.write(name, text);
     }
+    fast.models = literal.models = true;
     fast.run(false);
     literal.run(true);
     EXPECT_EQ(fast.end, literal.end) << c.what;
@@ -35,15 +50,40 @@ void expect_same_walk(const ReferenceCase& c) {
     EXPECT_EQ(fast.outputs(), literal.outputs()) << c.what;
     const auto& a = fast.s.solutions;
     const auto& b = literal.s.solutions;
-    for (int base = 1; base <= 8; ++base) {
+    const int bases = fast.t.residues.residue_count;
+    EXPECT_GE(bases, 4) << c.what;
+    for (int base = 1; base <= bases; ++base) {
         ASSERT_EQ(a.solution_count[base], b.solution_count[base]) << c.what << " base " << base;
         for (int k = 1; k <= a.solution_count[base]; ++k) {
             EXPECT_EQ(a.solution_score(base, k), b.solution_score(base, k)) << c.what;
             EXPECT_EQ(a.solution_previous(base, k), b.solution_previous(base, k)) << c.what;
+            EXPECT_EQ(a.solution_sugar_point(base, k), b.solution_sugar_point(base, k)) << c.what;
+            EXPECT_EQ(a.solution_v2_index(base, k), b.solution_v2_index(base, k)) << c.what;
+            EXPECT_EQ(a.solution_library_entry(base, k), b.solution_library_entry(base, k)) << c.what;
         }
     }
     EXPECT_GT(fast.listing().size(), 20u) << c.what;
-    EXPECT_GT(fast.s.walk.reach_passes, 0) << c.what;
+    // The structure loop ran on both sides: the models are among the files compared.
+    EXPECT_EQ(fast.outputs().count("data001.pdb"), c.models ? 1u : 0u) << c.what;
+    // Not a vacuous comparison: the fast walk took its trials from the reach index and the kept
+    // rows (fewer end atoms built), and the same trials reached as in the literal walk, which
+    // builds every one.
+    const nb::search::WalkState& wf = fast.s.walk;
+    const nb::search::WalkState& wl = literal.s.walk;
+    EXPECT_GT(wf.reach_passes, 0) << c.what;
+    EXPECT_EQ(wf.reach_passes, wl.reach_passes) << c.what;
+    EXPECT_LT(wf.reach_tests, wl.reach_tests) << c.what;
+    // The gap search: the literal side scans every entry of every cell, the fast side proposes
+    // from the index at the first scan of a cell.
+    const auto& gf = fast.s.gap_filling;
+    const auto& gl = literal.s.gap_filling;
+    EXPECT_EQ(gl.indexed_cells, 0) << c.what;
+    EXPECT_EQ(gf.indexed_cells + gf.full_scan_cells > 0, gl.full_scan_cells > 0) << c.what;
+    if (c.gap_search) {
+        EXPECT_GT(gf.indexed_cells, 0) << c.what;
+        EXPECT_LT(gf.full_scan_cells, gl.full_scan_cells) << c.what;
+    }
+    if (listing != nullptr) *listing = fast.listing();
 }
 
 TEST(WalkReference, CachedFramesAndGridRowsGiveTheLiteralWalk) {
@@ -54,12 +94,13 @@ TEST(WalkReference, CachedFramesAndGridRowsGiveTheLiteralWalk) {
     const std::string molecule = "HETATM    1  O   HOH A   1       4.000   2.000   5.000\n";
     const ReferenceCase cases[] = {
         {"first strand searched", walktest::duplex_deck("GCAT", "ATGC", line1, line2, {"0000", "1111"}), 60, ""},
-        {"standard base inside", walktest::duplex_deck("GCAT", "ATGC", line1, line2, {"0010", "4000"}), 60, ""},
+        {"standard base inside", walktest::duplex_deck("GCAT", "ATGC", line1, line2, {"0010", "4000"}), 60, "", {}, false,
+         false},
         {"extra molecule", walktest::duplex_deck("GCAT", "ATGC", line1, line2_mol, {"0000", "1111"}), 60, molecule},
         {"widened to the widest tolerances",
          walktest::duplex_deck("GC", "GC", "tst   2   19999 100  99", " 30 30 0.50 50.0 0.50 50.0  0 1 0 0 0 0",
                                {"00", "11"}),
-         60, ""},
+         60, "", {}, false, false},
     };
     for (const ReferenceCase& c : cases) expect_same_walk(c);
 }
@@ -80,6 +121,80 @@ TEST(WalkReference, BasesReadFromFilesGiveTheLiteralWalk) {
                                              "    2  40.00   114  3    7340      2            (intcon)\n"},
                            {"earlier4.dat", first.dir.read("solbb004.dat")}}};
     expect_same_walk(c);
+}
+
+TEST(WalkReference, SetUpLabelsGiveTheLiteralWalk) {
+    // Two labels: on the named atoms of residue 2 and on the frame of level 3 moved by its
+    // placement values. They force the extra-molecule clash tests, which reach the extra atoms up
+    // to the end of the extra molecule: without "mol.in" read (first deck) they test no atom, with
+    // an "mol.in" without atoms they test the labels alone, then the labels and the molecule.
+    const std::string line1 = "tst   2   3   5 100  99";
+    const std::string line2 = " 30 30 0.10 10.0 0.10 10.0  0 1 0 0 0 0";
+    const std::string line2_mol = " 30 30 0.10 10.0 0.10 10.0  0 1 1 0 0 0";
+    const std::vector<std::string> labels = {"nitroxide.lib          2 2", "nitroxide.lib          3 1",
+                                             "   1.00  10.00   9.00  -1.50  20.00 -15.00"};
+    const std::string water = "HETATM    1  O   HOH A   1       4.000   2.000   5.000\n";
+    const auto deck = [&](const std::string& l2) {
+        return walktest::with_setup_labels(walktest::duplex_deck("GCAT", "ATGC", line1, l2, {"0000", "1111"}), 4,
+                                           labels, 2);
+    };
+    const std::vector<std::pair<std::string, std::string>> library = {{"nitroxide.lib", walktest::nitroxide_library}};
+    const ReferenceCase cases[] = {
+        {"set-up labels", deck(line2), 60, "", library},
+        {"set-up labels, mol.in without atoms", deck(line2_mol), 60, "REMARK no atoms\n", library},
+        {"set-up labels and mol.in", deck(line2_mol), 60, water, library},
+    };
+    for (const ReferenceCase& c : cases) expect_same_walk(c);
+
+    // The labels are in reach of the backbone: with them as the only extra atoms tested, the
+    // walk keeps other solutions than without them.
+    WalkRun with(deck(line2_mol), 60);
+    WalkRun without(walktest::duplex_deck("GCAT", "ATGC", line1, line2_mol, {"0000", "1111"}), 60);
+    with.dir.write("nitroxide.lib", walktest::nitroxide_library);
+    with.dir.write("mol.in", "REMARK no atoms\n");
+    without.dir.write("mol.in", "REMARK no atoms\n");
+    with.run();
+    without.run();
+    EXPECT_EQ(with.t.extra.extra_atom_count, 20);
+    EXPECT_EQ(with.t.extra.extra_list_end, 20);
+    EXPECT_NE(with.console.str(), without.console.str());
+}
+
+TEST(WalkReference, GapFillingThatJoinsTractsGivesTheLiteralWalkWithTheExhaustiveGapSearch) {
+    // Standard bases form two counting tracts in the first strand, with one searched base between
+    // them that the gap filling searches and joins them across; in the second deck also the first
+    // and the last base are searched (the last base by the gap filling), and the first base links
+    // to no path. The literal side tests every library entry of every cell in the gap search.
+    const std::string line1 = "tst   2   1   1 100   2";
+    const std::string line2 = " 10 10 0.30 30.0 0.30 30.0  0 1 0 0 0 0";
+    const std::string line2_mol = " 10 10 0.30 30.0 0.30 30.0  0 1 1 0 0 0";
+    const auto deck = [&](const std::string& forms, const std::string& l2) {
+        return walktest::duplex_deck("GCATGCA", "TGCATGC", line1, l2, {forms, "1111111"});
+    };
+    const std::vector<std::string> labels = {"nitroxide.lib          2 2", "nitroxide.lib          5 1",
+                                             "   1.00  10.00   9.00  -1.50  20.00 -15.00"};
+    const std::string water = "HETATM    1  O   HOH A   1       4.000   2.000   5.000\n";
+    const ReferenceCase cases[] = {
+        {"gap base 4 joins tracts 1-3 and 5-7", deck("1110111", line2), 60, "", {}, true},
+        {"gap filling from base 1 to base 7", deck("0110110", line2), 60, "", {}, true, false},
+        {"gap filling with set-up labels and mol.in",
+         walktest::with_setup_labels(deck("1110111", line2_mol), 7, labels, 2), 60, water,
+         {{"nitroxide.lib", walktest::nitroxide_library}}, true},
+    };
+    for (const ReferenceCase& c : cases) {
+        // The gap filling did search a gap base and join the tracts across it.
+        std::vector<std::string> l;
+        expect_same_walk(c, &l);
+        EXPECT_TRUE(std::find(l.begin(), l.end(), "    tract  1:  1 -   3") != l.end() ||
+                    std::find(l.begin(), l.end(), "    tract  1:  2 -   3") != l.end())
+            << c.what;
+        EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const std::string& x) {
+            return x.rfind("RTs 1- 2:  Connected  ", 0) == 0;
+        })) << c.what;
+        EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const std::string& x) {
+            return x.rfind("Base   4:  Solutions:", 0) == 0;
+        })) << c.what;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
+#include "labels/label_state.h"
 #include "search/library.h"
 #include "search/search_state.h"
 #include "search/stages.h"
@@ -44,6 +46,31 @@ inline std::vector<std::string> duplex_deck(const std::string& s1, const std::st
     return d;
 }
 
+// The deck with set-up labels: the label records (each with its placement record in anchor modes
+// 0 and 1) after the level records, their count in the size record.
+inline std::vector<std::string> with_setup_labels(std::vector<std::string> deck, int levels,
+                                                  const std::vector<std::string>& records, int count) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%4d   1%4d", levels, count);
+    deck[4] = buf;
+    deck.insert(deck.begin() + 5 + 4 * levels, records.begin(), records.end());
+    return deck;
+}
+
+// A nitroxide label library: ten atoms on the C5, C4 and N3 of a pyrimidine.
+inline const char* const nitroxide_library =
+    " 10 NIT  0       C5  C4  N3 \n"
+    "  1 C3    3   2   1   1.480 120.500 180.000\n"
+    "  2 C4    4   3   2   1.330 124.000  60.000\n"
+    "  3 C2    4   5   3   1.510 112.000 180.000\n"
+    "  4 C5    5   4   6   1.510 112.000   0.000\n"
+    "  5 N1    6   4   5   1.480 101.744   0.000\n"
+    "  6 O1    8   6   4   1.270 123.744 180.000\n"
+    "  7 C6    6   8   7   1.530 111.359-118.733\n"
+    "  8 C7    6   8   7   1.530 111.359 118.733\n"
+    "  9 C8    7   8   6   1.530 111.359 118.733\n"
+    " 10 C9    7   8   6   1.530 111.359-118.733\n";
+
 // A library with one step for v2 and eps to gamma, offsets 0.
 inline void coarse_library(const std::filesystem::path& folder, int step, const std::string& name = "tstlib") {
     nb::search::LibraryGridSpec spec;
@@ -51,18 +78,21 @@ inline void coarse_library(const std::filesystem::path& folder, int step, const 
     nb::search::write_library(spec, folder, name);
 }
 
-// The set-up and the search of data set 1, in-process.
+// The set-up and the search of data set 1 (and on request its structure loop), in-process.
 struct WalkRun {
     nbtest::TempFolder dir;
     std::unique_ptr<nb::Tables> tp = std::make_unique<nb::Tables>();
     std::unique_ptr<nb::setup::SetupState> sp = std::make_unique<nb::setup::SetupState>();
     std::unique_ptr<nb::search::SearchState> qp = std::make_unique<nb::search::SearchState>();
+    std::unique_ptr<nb::labels::LabelState> lp = std::make_unique<nb::labels::LabelState>();
     nb::Tables& t = *tp;
     nb::search::SearchState& s = *qp;
     nb::RunFiles f;
     std::ostringstream console;
     // "early end" (too few solutions), "no end" or the condition of the fatal diagnostic.
     std::string end;
+    // After a search that does not end the run, also the structure loop (the models).
+    bool models = false;
 
     WalkRun(const std::vector<std::string>& deck, int library_step) {
         dir.write("data.in", nbtest::text(deck));
@@ -73,6 +103,8 @@ struct WalkRun {
         f.folder = dir.path();
         f.console = &console;
         s.walk.literal_reference = literal;
+        // The literal reference also tests every library entry of every cell in the gap search.
+        s.gap_filling.exhaustive_gap_search = literal;
         try {
             nb::setup::start_run(t, f);
             nb::setup::begin_case(t, *sp);
@@ -81,6 +113,7 @@ struct WalkRun {
             nb::setup::build_data_set(t, *sp, f);
             nb::setup::place_setup_labels(t, *sp, f);
             end = nb::search::run_search(t, s, f) == nb::search::StageEnd::EarlyEnd ? "early end" : "no end";
+            if (models && end == "no end") nb::run_structure_loop(t, s, *lp, f);
         } catch (const nb::FatalError& e) {
             end = e.condition();
         }
