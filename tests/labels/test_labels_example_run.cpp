@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "labels/label_stages.h"
+#include "support/gemmi_model.h"
 #include "support/run_folder.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/tables.h"
@@ -58,36 +59,8 @@ bool ends_with(const std::string& s, const std::string& tail) {
 int int_field(const std::string& line, int first, int width) { return nb::fixedcol::int_at(line, first, width, {}); }
 double real_field(const std::string& line, int first, int width) { return std::stod(line.substr(first - 1, width)); }
 
-struct Atom {
-    std::string chain, residue, name;
-    int number = 0;
-    double x = 0, y = 0, z = 0;
-};
-
-std::vector<Atom> read_with_gemmi(const nbtest::TempFolder& dir, const std::string& file) {
-    dir.write("dump.py",
-              "import sys, gemmi\n"
-              "st = gemmi.read_structure(sys.argv[1])\n"
-              "with open(sys.argv[2], 'w') as out:\n"
-              "    for ch in st[0]:\n"
-              "        for res in ch:\n"
-              "            for a in res:\n"
-              "                out.write('%s|%s|%d|%s|%.4f|%.4f|%.4f\\n' % (ch.name, res.name, res.seqid.num, "
-              "a.name, a.pos.x, a.pos.y, a.pos.z))\n");
-    const std::string cmd = "/usr/bin/python3 '" + (dir.path() / "dump.py").string() + "' '" +
-                            (dir.path() / file).string() + "' '" + (dir.path() / "dump.txt").string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<Atom> atoms;
-    for (const std::string& line : dir.lines("dump.txt")) {
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string part;
-        while (std::getline(ss, part, '|')) f.push_back(part);
-        if (f.size() != 7) continue;
-        atoms.push_back({f[0], f[1], f[3], std::stoi(f[2]), std::stod(f[4]), std::stod(f[5]), std::stod(f[6])});
-    }
-    return atoms;
-}
+using Atom = nbtest::GemmiAtom;
+using nbtest::read_with_gemmi;
 
 struct V {
     double x, y, z;
