@@ -13,6 +13,7 @@
 #include "labels/label_stages.h"
 #include "setup/deck.h"
 #include "setup/stages.h"
+#include "support/gemmi_model.h"
 #include "support/run_folder.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/pdb_write.h"
@@ -91,11 +92,7 @@ struct ExampleRun {
     }
 };
 
-bool gemmi_or_skip() {
-    if (nbtest::have_gemmi()) return true;
-    if (nbtest::in_ci()) ADD_FAILURE() << "gemmi (python3-gemmi for /usr/bin/python3) is required in CI";
-    return false;
-}
+using nbtest::gemmi_or_skip;
 
 TEST(LabelsExample, TwoScannedLabelsGiveDistancesAndModelFilesGemmiReads) {
     ExampleRun run(ScanMethod::Indexed);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gemmi_model.h"
 #include "support/run_folder.h"
 #include "toolkit/error.h"
 #include "toolkit/fixedcol.h"
@@ -301,14 +302,10 @@ TEST_F(ModelWriter, FoldingRefusesMoreStrandsThanTheBaseCountsServe) {
 
 // ---- read back by an independent reader ----
 
-bool gemmi_or_skip() {
-    if (nbtest::have_gemmi()) return true;
-    if (nbtest::in_ci()) ADD_FAILURE() << "gemmi (python3-gemmi for /usr/bin/python3) is required in CI";
-    return false;
-}
+using nbtest::gemmi_or_skip;
 
 // Runs gemmi on the file and returns one line per atom: serial name element resnum chain x y z.
-std::vector<std::string> read_with_gemmi(const nbtest::TempFolder& dir, const std::string& file) {
+std::vector<std::string> gemmi_atom_lines(const nbtest::TempFolder& dir, const std::string& file) {
     dir.write("dump.py",
               "import sys, gemmi\n"
               "st = gemmi.read_structure(sys.argv[1])\n"
@@ -349,7 +346,7 @@ TEST_F(ModelWriter, ReadBackByGemmi) {
         add(a.name, a.residue, a.number, -99.5f + 13.217f * k, 0.0005f * k - 3.0f, 1000.0f / k);
     }
     write(0);
-    const auto got = read_with_gemmi(dir, "model.pdb");
+    const auto got = gemmi_atom_lines(dir, "model.pdb");
     ASSERT_EQ(got.size(), std::size(atoms));
     for (std::size_t i = 0; i < got.size(); ++i) {
         std::istringstream in(got[i]);
@@ -380,7 +377,7 @@ TEST_F(ModelWriter, Hybrid36SerialsReadBackByGemmi) {
     strands.strand_count = 1;
     for (int i = 1; i <= 100002; ++i) add(" C1'", "ADE ", 1 + i / 20, float(i % 100), 0, 0);
     write(1);
-    const auto got = read_with_gemmi(dir, "model.pdb");
+    const auto got = gemmi_atom_lines(dir, "model.pdb");
     ASSERT_EQ(got.size(), 100002u);
     EXPECT_EQ(got.back().substr(0, got.back().find(' ')), "100002");
 }
