@@ -24,6 +24,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "search/walk.h"
 #include "search/gap_filling.h"
 #include "search/gap_search.h"
 #include "search/link_reach.h"
@@ -91,14 +92,7 @@ struct Example {
         z.zmat_torsion[4] = 180.0f;
         const int bases = t->strands.strand_base_count[1] + t->strands.strand_base_count[2];
         for (int b = 1; b <= bases; ++b) {
-            GTBSAT(z, *t, s->presets, b);
-            GTANG4(z, t->strands, s->bases, b);
-            COORD(z, 4, 4);
-            const std::size_t row = static_cast<std::size_t>(t->cases.fixed_atom_count + b);
-            t->atoms.atom_x[row] = z.zmat_xyz[4][0];
-            t->atoms.atom_y[row] = z.zmat_xyz[4][1];
-            t->atoms.atom_z[row] = z.zmat_xyz[4][2];
-            t->atoms.atom_count = static_cast<int>(row);
+            search::place_c1_row(*t, *s, b);
         }
         s->bases.base_backbone_form[anchor] = 1;
         s->bases.base_fixed[anchor] = 1;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/walk.h"
 #include "search/link_reach.h"
 #include "search/search_state.h"
 #include "setup/run_control.h"
@@ -92,13 +93,7 @@ struct Pass {
         BBDATA(z);
         z.zmat_torsion[4] = 180.0f;
         for (int b = 1; b <= t.residues.residue_count; ++b) {
-            GTBSAT(z, t, s.presets, b);
-            GTANG4(z, t.strands, s.bases, b);
-            COORD(z, 4, 4);
-            t.atoms.atom_x[fixed + b] = z.zmat_xyz[4][0];
-            t.atoms.atom_y[fixed + b] = z.zmat_xyz[4][1];
-            t.atoms.atom_z[fixed + b] = z.zmat_xyz[4][2];
-            t.atoms.atom_count = fixed + b;
+            place_c1_row(t, s, b);
         }
         GTBSAT(z, t, s.presets, link_base);
         GTGLYN(z, s.presets);

@@ -61,13 +61,11 @@ void link_torsions_of_candidate(Walk& k, int base, int candidate) {
     }
 }
 
-void place_c1(Walk& k, int b) {
-    Tables& t = k.t;
+void store_c1_row(Tables& t, SearchState& s, int b) {
     ZMatrix& z = t.zmat;
-    const int row = k.c1_row(b);
+    const int row = t.cases.fixed_atom_count + b;
     if (row > atom_capacity) capacity_exceeded("AtomTable rows", atom_capacity);
-    k.frame(b);
-    GTANG4(z, t.strands, k.s.bases, b);
+    GTANG4(z, t.strands, s.bases, b);
     COORD(z, 4, 4);
     const Vec3& c1 = xyz(z, 4);
     const std::size_t r = static_cast<std::size_t>(row);
@@ -75,7 +73,17 @@ void place_c1(Walk& k, int b) {
     t.atoms.atom_y[r] = c1[1];
     t.atoms.atom_z[r] = c1[2];
     t.atoms.atom_count = row;
-    GTGLYN(z, k.s.presets);
+}
+
+void place_c1_row(Tables& t, SearchState& s, int b) {
+    GTBSAT(t.zmat, t, s.presets, b);
+    store_c1_row(t, s, b);
+}
+
+void place_c1(Walk& k, int b) {
+    k.frame(b);
+    store_c1_row(k.t, k.s, b);
+    GTGLYN(k.t.zmat, k.s.presets);
 }
 
 bool standard_form_step(Walk& k, int b) {

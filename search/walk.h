@@ -21,6 +21,13 @@ namespace nb::search {
 // widest tolerances (the run then ends with status 0).
 StageEnd run_walk(Tables& t, SearchState& s, RunFiles& f);
 
+// The C1' of base b as the search places it: the frame of b (GTBSAT), the glycosidic angle
+// (GTANG4) and row 4 built on them, appended as model row fixed_atom_count + b (atom_count
+// follows). The ZMatrix holds the link template with torsion 4 at 180.0, as the search sets it up.
+void place_c1_row(Tables& t, SearchState& s, int b);
+// The same on the frame already in rows 1 to 3.
+void store_c1_row(Tables& t, SearchState& s, int b);
+
 // ---- the steps of the base loop, for the walk's own files ----
 
 // The scratch tables of the steps, sized once per run.

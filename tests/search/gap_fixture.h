@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "setup/deck.h"
+#include "search/walk.h"
 #include "search/gap_filling.h"
 #include "search/gap_search.h"
 #include "search/library.h"
@@ -107,14 +108,7 @@ struct Fixture {
         BBDATA(z);
         z.zmat_torsion[4] = 180.0f;
         for (int b = 1; b <= bases; ++b) {
-            GTBSAT(z, t, s.presets, b);
-            GTANG4(z, t.strands, s.bases, b);
-            COORD(z, 4, 4);
-            const std::size_t row = static_cast<std::size_t>(t.cases.fixed_atom_count + b);
-            t.atoms.atom_x[row] = z.zmat_xyz[4][0];
-            t.atoms.atom_y[row] = z.zmat_xyz[4][1];
-            t.atoms.atom_z[row] = z.zmat_xyz[4][2];
-            t.atoms.atom_count = static_cast<int>(row);
+            nb::search::place_c1_row(t, s, b);
         }
     }
 

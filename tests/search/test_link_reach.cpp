@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/walk.h"
 #include "search/link_reach.h"
 #include "search/search_state.h"
 #include "setup/run_control.h"
@@ -72,14 +73,7 @@ struct Duplex {
         BBDATA(z);
         z.zmat_torsion[4] = 180.0f;
         for (int b = 1; b <= t.residues.residue_count; ++b) {
-            GTBSAT(z, t, s.presets, b);
-            GTANG4(z, t.strands, s.bases, b);
-            COORD(z, 4, 4);
-            const int row = fixed + b;
-            t.atoms.atom_x[row] = z.zmat_xyz[4][0];
-            t.atoms.atom_y[row] = z.zmat_xyz[4][1];
-            t.atoms.atom_z[row] = z.zmat_xyz[4][2];
-            t.atoms.atom_count = row;
+            place_c1_row(t, s, b);
             GTGLYN(z, s.presets);
         }
     }
