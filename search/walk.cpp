@@ -178,15 +178,11 @@ bool Walk::frame_whole(int k) {
     const std::size_t kk = static_cast<std::size_t>(k);
     if (w.frame_known[kk] == 0) {
         // Whether every frame atom is found: then the rows do not depend on the previous call.
-        const std::array<Vec3, 4> kept = {t.zmat.zmat_xyz[0], t.zmat.zmat_xyz[1], t.zmat.zmat_xyz[2], t.zmat.zmat_xyz[3]};
-        PresetState one = s.presets, two = s.presets;
-        one.frame_rows = {0, 1, 1, 1};
-        two.frame_rows = {0, 2, 2, 2};
-        GTBSAT(t.zmat, t, one, k);
-        GTBSAT(t.zmat, t, two, k);
-        for (std::size_t r = 0; r < 4; ++r) t.zmat.zmat_xyz[r] = kept[r];
-        w.frame_known[kk] = one.frame_rows == two.frame_rows ? 1 : 2;
-        w.frame_rows[kk] = one.frame_rows;
+        std::array<int, 4> rows{};
+        bool purine = false;
+        const bool whole = find_frame_atoms(t, k, rows, purine) && rows[1] != 0 && rows[2] != 0 && rows[3] != 0;
+        w.frame_known[kk] = whole ? 1 : 2;
+        w.frame_rows[kk] = rows;
     }
     return w.frame_known[kk] == 1;
 }
