@@ -181,7 +181,8 @@ TEST(SpinLabels, RecordsAndLibrariesOutsideTheDesignEndTheRunWithOneDiagnostic) 
          {rec}, 1, "spin-label atom 1 refers to 0", "bad.lib"},
         {"library outside the folder", {}, {record("../nox.lib", 1, 0, 0.3, 0, 0, 0)}, 1,
          "label library name \"../nox.lib\" does not name a file in the working folder", "data.in1"},
-        {"library missing", {}, {record("none.lib", 1, 0, 0.3, 0, 0, 0)}, 1, "", "none.lib"},
+        {"library missing", {}, {record("none.lib", 1, 0, 0.3, 0, 0, 0)}, 1,
+         "cannot open label library \"none.lib\" (No such file or directory)", "data.in1"},
         {"deck ends early", {}, {scan}, 2, "control deck ends early", "data.in1"},
         {"101 records", {}, {scan}, 101, "capacity exceeded: spin-label records per structure holds at most 100",
          "data.in1"},
@@ -194,8 +195,8 @@ TEST(SpinLabels, RecordsAndLibrariesOutsideTheDesignEndTheRunWithOneDiagnostic) 
         {"no label atom", {header(0, "BAD", 0, " C7 ", " C5 ", " C4 ")}, {rec}, 1, "label atom count below 1", "bad.lib"},
         {"501 label atoms", {header(501, "BAD", 0, " C7 ", " C5 ", " C4 ")}, {rec}, 1,
          "capacity exceeded: label atoms holds at most 500", "bad.lib"},
-        {"no nitroxide nitrogen", no_n1, {record("bad.lib", 1, 1, 0.3, 1, 1, 1)}, 1, "no ' N1 ' or no ' O1 '",
-         "bad.lib"},
+        {"no nitroxide nitrogen", no_n1, {record("bad.lib", 1, 1, 0.3, 1, 1, 1)}, 1,
+         "no ' N1 ' or no ' O1 ' atom for its nitroxide (bad.lib)", "data.in1"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);

@@ -451,7 +451,7 @@ TEST(SolutionReading, BadNamesBadFilesAndCapacitiesEndTheRunWithFileAndLine) {
         {"dot dot", {"..   "}, {}, 2, "(is \".\" or \"..\")", "data.in", 1},
         {"control character", {"in\t.dat"}, {}, 2, "(holds a control character)", "data.in", 1},
         {"blank", {"", "in.dat"}, {}, 2, "(is blank)", "data.in", 1},
-        {"missing", {"none.dat"}, {}, 2, "cannot open input file", "none.dat", 0},
+        {"missing", {"none.dat"}, {}, 2, "cannot open solution file \"none.dat\" (No such file or directory)", "data.in", 1},
     };
     for (const ReadFailure& c : cases) {
         SCOPED_TRACE(c.what);
