@@ -58,9 +58,15 @@ ShellRun run_in_shell(const fs::path& folder, const std::string& command) {
     return r;
 }
 
-// A duplex of three base pairs with a backbone search and two structures; with `label` one
-// scanned spin label on residue 2 from the label library "bad.lib".
-std::vector<std::string> search_deck(bool label) {
+// A spin-label record on residue 2: placed (mode 0) or scanned on one grid point (mode 1).
+std::string label_record(const char* library, int mode) {
+    return fc::format(fc::Layout("A20,I4,I2,F5.2,3I3,3F7.1"), {library, 2, mode, 0.3f, 1, 1, 1, 0.0f, 0.0f, 0.0f});
+}
+
+// A duplex of three base pairs with a backbone search and two structures; with `labels` one
+// spin label per structure, structure k reading the k-th record.
+std::vector<std::string> search_deck(const std::vector<std::string>& labels = {}) {
+    const bool label = !labels.empty();
     std::vector<std::string> d = {"three-level duplex: backbone search", " 2 0 1 1 2 0", "GCA", "TGC", "   3   1   0"};
     for (int k = 1; k <= 3; ++k) {
         d.push_back("level " + std::to_string(k));
@@ -70,8 +76,7 @@ std::vector<std::string> search_deck(bool label) {
     }
     d.push_back("bdn   2 100 100 500   3");
     d.push_back(std::string(" 10 10 0.10 10.0 0.10 10.0  0 0 0 0 ") + (label ? "1" : "0") + " 0");
-    if (label)
-        d.push_back(fc::format(fc::Layout("A20,I4,I2,F5.2,3I3,3F7.1"), {"bad.lib", 2, 1, 0.3f, 1, 1, 1, 0.0f, 0.0f, 0.0f}));
+    d.insert(d.end(), labels.begin(), labels.end());
     return d;
 }
 
@@ -89,10 +94,11 @@ const fs::path& shared_library() {
 }
 
 // A folder `name` under `outer` holding the deck of the search (the library linked in).
-fs::path search_folder(const nbtest::TempFolder& outer, const std::string& name, bool label = false) {
+fs::path search_folder(const nbtest::TempFolder& outer, const std::string& name,
+                       const std::vector<std::string>& labels = {}) {
     const fs::path folder = outer.path() / name;
     fs::create_directories(folder);
-    std::ofstream(folder / "data.in", std::ios::binary) << nbtest::text(search_deck(label));
+    std::ofstream(folder / "data.in", std::ios::binary) << nbtest::text(search_deck(labels));
     fs::create_symlink(shared_library(), folder / "bdnlib");
     return folder;
 }
@@ -189,25 +195,62 @@ TEST(WriteFailures, MemoryThatRunsOutSaysSoAndWhatWasBeingBuilt) {
     EXPECT_EQ(folder_files(folder).size(), 1u);  // the deck alone
 }
 
-// A scanned label whose library has no nitroxide ends the run in the structure loop, after the
-// model file of the structure was created: the file goes, the listing stays.
-TEST(WriteFailures, AFatalErrorInTheStructureLoopLeavesNoModelBehind) {
+// Structure 1 gets a placed label; the scanned label of structure 2 has no nitroxide in its
+// library, which ends the run after the model file of structure 2 was created: that file goes,
+// structure 1's stays whole, the listing stays.
+TEST(WriteFailures, AFatalErrorInTheStructureLoopLeavesNoUnfinishedModelBehind) {
+    const std::string good = nbtest::text({"  1 NIT  0       C5  C4  N3 ", "   N1    3   2   1   1.480 120.500 180.000"});
+    const std::string bad = nbtest::text({"  1 NIT  0       C5  C4  N3 ", "   C1    3   2   1   1.480 120.500 180.000"});
     nbtest::TempFolder outer;
-    const fs::path folder = search_folder(outer, "run", true);
-    const std::string library = nbtest::text({"  1 NIT  0       C5  C4  N3 ", "   C1    3   2   1   1.480 120.500 180.000"});
-    std::ofstream(folder / "bad.lib", std::ios::binary) << library;
+    const fs::path reference = search_folder(outer, "reference", {label_record("good.lib", 0), label_record("good.lib", 0)});
+    std::ofstream(reference / "good.lib", std::ios::binary) << good;
+    ASSERT_EQ(run_in_shell(reference, "exec \"$NB\" >/dev/null").status, 0);
+    const std::map<std::string, std::string> whole = folder_files(reference);
+    ASSERT_TRUE(whole.count("data001.pdb"));
+
+    const std::vector<std::string> labels = {label_record("good.lib", 0), label_record("bad.lib", 1)};
+    const fs::path folder = search_folder(outer, "run", labels);
+    std::ofstream(folder / "good.lib", std::ios::binary) << good;
+    std::ofstream(folder / "bad.lib", std::ios::binary) << bad;
     const ShellRun r = run_in_shell(folder, "exec \"$NB\" >/dev/null");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "nucbuild: error: scanned spin label has no ' N1 ' or no ' O1 ' atom for its nitroxide (bad.lib): "
-              "data.in:20\n");
+              "data.in:21\n");
     const std::map<std::string, std::string> left = folder_files(folder);
-    EXPECT_FALSE(left.count("data001.pdb"));
     EXPECT_FALSE(left.count("data002.pdb"));
-    EXPECT_EQ(left.at("bad.lib"), library);
-    EXPECT_EQ(left.at("data.in"), nbtest::text(search_deck(true)));
+    ASSERT_TRUE(left.count("data001.pdb"));
+    EXPECT_EQ(left.at("data001.pdb"), whole.at("data001.pdb"));
+    EXPECT_EQ(left.at("bad.lib"), bad);
+    EXPECT_EQ(left.at("good.lib"), good);
+    EXPECT_EQ(left.at("data.in"), nbtest::text(search_deck(labels)));
     ASSERT_TRUE(left.count("data.add"));
-    EXPECT_NE(left.at("data.add").find("Structure"), std::string::npos);
+    // The listing as far as the normal run's, through the head of structure 2, then the record
+    // that ended the run.
+    const std::string& listing = left.at("data.add");
+    const std::string mark = "\nStructure   2\n";
+    const std::size_t cut = whole.at("data.add").find(mark);
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(listing.substr(0, cut + mark.size()), whole.at("data.add").substr(0, cut + mark.size()));
+    EXPECT_NE(listing.find("bad.lib", cut), std::string::npos);
+}
+
+// Standard output and error both closed: no file the run opens takes their place, so neither
+// a progress line nor the diagnostic lands in a file of the run.
+TEST(WriteFailures, ClosedStandardDescriptorsAreNotTakenByTheRunsFiles) {
+    nbtest::TempFolder outer;
+    const fs::path folder = search_folder(outer, "run");
+    std::vector<std::string> deck = search_deck();
+    deck.pop_back();  // the deck ends before the second line of the backbone block
+    std::ofstream(folder / "data.in", std::ios::binary) << nbtest::text(deck);
+    const ShellRun r = run_in_shell(folder, "exec \"$NB\" >&- 2>&-");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const std::map<std::string, std::string> left = folder_files(folder);
+    EXPECT_EQ(left.at("data.in"), nbtest::text(deck));
+    ASSERT_TRUE(left.count("data.add"));
+    EXPECT_EQ(left.at("data.add").find("nucbuild"), std::string::npos);
+    EXPECT_EQ(left.at("data.add").find("reading"), std::string::npos);
 }
 
 }  // namespace
