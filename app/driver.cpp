@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "labels/label_stages.h"
 #include "labels/label_state.h"
@@ -9,6 +11,7 @@
 #include "search/stages.h"
 #include "setup/run_control.h"
 #include "setup/stages.h"
+#include "toolkit/console.h"
 #include "toolkit/error.h"
 #include "toolkit/run_files.h"
 #include "toolkit/tables.h"
@@ -83,15 +86,32 @@ int run_nucbuild(const std::filesystem::path& folder, std::ostream& console, std
         }
     };
     try {
-        run = std::make_unique<Run>();
+        try {
+            run = std::make_unique<Run>();
+        } catch (const std::bad_alloc&) {
+            memory_ran_out("the tables of the run");
+        }
         run->files.folder = folder;
         run->files.console = &console;
         run_stages(*run);
         run->files.listing.close();
         run->files.deck.close();
+        // Lost progress lines cost the run nothing else, but the run is not a success.
+        const std::string console_fault = console_failure(console);
+        if (!console_fault.empty()) {
+            err << diagnostic_line(FatalError(console_fault, console_name)) << '\n';
+            err.flush();
+            return 1;
+        }
         return 0;
     } catch (const FatalError& e) {
         err << diagnostic_line(e) << '\n';
+        err.flush();
+        close_listing();
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Memory that ran out where no caller names what it was building.
+        err << "nucbuild: error: memory ran out\n";
         err.flush();
         close_listing();
         return 1;

@@ -140,13 +140,13 @@ bool modified_fit(Tables& t, LabelState& s, const ScanLabel& l, const ScanSettin
 }
 
 void accept_conformer(Tables& t, LabelState& s, const ScanLabel& l, const ScanSettings& g, int c, int weight,
-                      const std::string& library_name) {
+                      const std::string& library_name, const Where& record) {
     ExtraAtomList& e = t.extra;
     const ZMatrix& z = t.zmat;
     const LabelLibraryRecord& lib = *l.lib;
     const int n = l.atom_count;
     if (e.extra_atom_count + n > atom_capacity)
-        capacity_exceeded("ExtraAtomList rows", atom_capacity, library_name);
+        capacity_exceeded("ExtraAtomList rows", atom_capacity, record.file, record.line, library_name);
     s.label_counter += 1;
     const int residue = t.cases.setup_label_count + s.label_counter;
     for (int a = 1; a <= n; ++a) {
@@ -220,7 +220,8 @@ void scan_label(Tables& t, LabelState& s, RunFiles& f, const LabelLibraryRecord&
     g.n1 = label_atom_named(lib, " N1 ");
     g.o1 = label_atom_named(lib, " O1 ");
     if (g.n1 == 0 || g.o1 == 0)
-        fatal("scanned spin label has no ' N1 ' or no ' O1 ' atom for its nitroxide", library_name);
+        fatal("scanned spin label has no ' N1 ' or no ' O1 ' atom for its nitroxide (" + source_text(library_name) + ")",
+              record.file, record.line);
     g.c3 = label_atom_named(lib, " C3 ");
     g.c4 = label_atom_named(lib, " C4 ");
 
@@ -305,8 +306,8 @@ void scan_label(Tables& t, LabelState& s, RunFiles& f, const LabelLibraryRecord&
                         f.listing.write_line(fixedcol::format(
                             modified_fit_layout, {g.label, c, saved[1], saved[2], saved[3], trial_count}));
                 }
-                if (clash_flag == 0) accept_conformer(t, s, l, g, c, 1, library_name);
-                else if (refine_clash == 0) accept_conformer(t, s, l, g, c, -trial_count, library_name);
+                if (clash_flag == 0) accept_conformer(t, s, l, g, c, 1, library_name, record);
+                else if (refine_clash == 0) accept_conformer(t, s, l, g, c, -trial_count, library_name, record);
             }
         }
     }

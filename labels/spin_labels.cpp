@@ -152,7 +152,7 @@ void treat_label(Tables& t, LabelState& s, RunFiles& f, int j, LabelLibraryRecor
                             rec.label_vdw_scale, rec.label_steps[1], rec.label_steps[2], rec.label_steps[3],
                             rec.label_start_torsion[1], rec.label_start_torsion[2], rec.label_start_torsion[3]}));
 
-    InputText library = open_label_library(f.folder, rec.label_library_name.printable(), record);
+    InputText library = open_label_library(f.folder, rec.label_library_name.view(), record);
     read_label_header(library, lib);
     const int first_entry = s.saves.modified_atom_count + 1;
     for (int k = 1; k <= lib.label_modified_count; ++k) modify_atom(t, s, library, rec.label_residue);

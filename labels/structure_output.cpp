@@ -50,6 +50,7 @@ void write_structure(Tables& t, LabelState& s, OutputText& model_file, bool setu
     }
     m.atom_count = n + extra;
     WRTPDB(m, t.strands, t.pdb_mode, model_file);
+    model_file.close();  // whole: a fatal error later in the run leaves it in place
     m.atom_count = n;
 
     if (!setup_bases_behind) return;

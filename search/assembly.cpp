@@ -168,7 +168,8 @@ void list_torsions(const SearchState& s, RunFiles& f, int strand, int r, int fir
 void open_model_file(Tables& t, RunFiles& f, OutputText& model_file, const FixedText<14>& name) {
     if (model_file.is_open()) model_file.close();
     t.cases.model_file_name = name;
-    model_file = OutputText::create(f.folder, trimmed(name.str()));
+    // Removed again unless the structure is written to its end and the file closed.
+    model_file = OutputText::create(f.folder, trimmed(name.str()), Unfinished::Remove);
 }
 
 // Every nucleotide's base and sugar rows together, the phosphate group after it, the terminal

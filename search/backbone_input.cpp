@@ -42,6 +42,7 @@ void read_backbone_input(Tables& t, SearchState& s, RunFiles& f) {
     bi.max_candidates = v1[4].as_int();
     bi.min_repeat_tract_length = v1[5].as_int();
     const int line1 = deck.line_number();
+    s.library_named_at = {deck.name(), line1};
 
     auto v2 = fixedcol::read(deck, line2_layout, 12, RunFiles::deck_what);
     bi.chi_step = v2[0].as_int();

@@ -1,3 +1,5 @@
+#include <new>
+
 #include "search/backbone_input.h"
 #include "search/library.h"
 #include "search/stages.h"
@@ -23,10 +25,23 @@ StageEnd run_search(Tables& t, SearchState& s, RunFiles& f) {
     read_backbone_forms(t, s, f);
 
     const std::string name = library_file_name(bi.library_code, f.deck.name(), 0);
-    load_library(s.grid, s.library, f.folder, name, *f.console);
-    build_link_reach_index(s.reach_index, s.library);
+    try {
+        load_library(s.grid, s.library, f.folder, name, *f.console, s.library_named_at);
+    } catch (const std::bad_alloc&) {
+        memory_ran_out("the conformer library", name);
+    }
+    try {
+        build_link_reach_index(s.reach_index, s.library);
+    } catch (const std::bad_alloc&) {
+        memory_ran_out("the reach index of the conformer library", name);
+    }
 
-    return run_walk(t, s, f);
+    try {
+        return run_walk(t, s, f);
+    } catch (const std::bad_alloc&) {
+        // The trial and candidate lists of the link and gap searches grow with the search.
+        memory_ran_out("the trial lists of the backbone search");
+    }
 }
 
 }  // namespace nb::search

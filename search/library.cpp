@@ -83,8 +83,10 @@ long long library_grid_product(const std::array<int, 13>& step, const std::strin
 // shared limit ends the run where it is found.
 class BlockLines {
 public:
-    BlockLines(const std::filesystem::path& folder, std::string name)
-        : file_(open_input_file(folder, name)), name_(std::move(name)), buffer_(block_bytes) {}
+    BlockLines(const std::filesystem::path& folder, std::string name, const Where& named_at)
+        : file_(open_input_file(folder, name, conformer_library_what, named_at)),
+          name_(std::move(name)),
+          buffer_(block_bytes) {}
     ~BlockLines() {
         if (file_) std::fclose(file_);
     }
@@ -244,9 +246,9 @@ std::string library_file_name(const FixedText<3>& code, const std::string& deck_
 }
 
 void load_library(TorsionGrid& g, BackboneLibrary& lib, const std::filesystem::path& folder,
-                  const std::string& name, std::ostream& console) {
+                  const std::string& name, std::ostream& console, const Where& named_at) {
     constexpr const char* what = "backbone library";
-    BlockLines in(folder, name);
+    BlockLines in(folder, name, named_at);
     {
         const std::string_view header = in.require(what);
         const Where w = in.where();

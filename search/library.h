@@ -9,6 +9,7 @@
 
 #include "search/records.h"
 #include "search/zero_block.h"
+#include "toolkit/error.h"
 #include "toolkit/tables.h"
 
 namespace nb::search {
@@ -67,8 +68,9 @@ std::string library_file_name(const FixedText<3>& code, const std::string& deck_
 // Reads the library file `name` in `folder`: header, grid sizes (chi and v1 steps already in
 // the grid), the console line, then every block. Every field rule of the fixed-column records
 // holds; a bad header, field or short file, or a line longer than input_line_limit, is fatal.
+// A file that cannot be opened is reported at `named_at`, the deck line of the library code.
 void load_library(TorsionGrid& g, BackboneLibrary& lib, const std::filesystem::path& folder,
-                  const std::string& name, std::ostream& console);
+                  const std::string& name, std::ostream& console, const Where& named_at = {});
 
 // The grid of a library to be generated: steps of v2 to gamma and offsets of eps to gamma.
 struct LibraryGridSpec {

@@ -33,6 +33,8 @@ struct SearchState {
     SolutionEditCache solution_edit_cache;
     // End atoms of the library entries, for the reach trials of the link search.
     LinkReachIndex reach_index;
+    // The deck line of the library code, where a library that cannot be opened is reported.
+    Where library_named_at;
 
     // Clash distance of the base being searched (2.0 at the start of every base, lowered by the
     // widening), and the result of the clash tests of the trial in hand.

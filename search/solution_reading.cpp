@@ -107,11 +107,11 @@ bool read_base_solutions(SearchState& s, RunFiles& files, const ReadingPosition&
     // 1. The file named by the next record of the deck, opened read-only.
     s.bases.base_from_file[fb] = 1;
     const std::string& record = files.deck.require(RunFiles::deck_what);
-    const std::string name = nb::solution_file_name(files.folder, fc::text_at(record, 1, solution_name_width),
-                                                    files.deck.where());
+    const Where named_at = files.deck.where();
+    const std::string name = nb::solution_file_name(files.folder, fc::text_at(record, 1, solution_name_width), named_at);
     r.file_name = FixedText<30>::from(name);
     r.source_file_name[fb] = r.file_name;
-    InputText in(files.folder, name);
+    InputText in(files.folder, name, solution_file_what, named_at);
 
     // 2. The header's count.
     const std::string& header = in.require(solution_file_what);

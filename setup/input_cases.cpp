@@ -17,7 +17,7 @@ namespace {
 // count, the names of the further structures; a negative count generates them.
 // Every name, read or generated, is checked where the deck gives it: the structure file of a
 // later case is opened only when that case runs.
-void read_structure_list(Tables& t, RunFiles& f) {
+void read_structure_list(Tables& t, SetupState& st, RunFiles& f) {
     CaseControl& c = t.cases;
     auto check = [&f](const FixedText<35>& name, const Where& where) {
         checked_input_name(f.folder, structure_file_name(name, where), structure_file_what, where);
@@ -27,6 +27,7 @@ void read_structure_list(Tables& t, RunFiles& f) {
     c.pdb_file_name = FixedText<35>::from(v[0].as_text());
     c.case_name[1] = c.pdb_file_name;
     check(c.pdb_file_name, list);
+    st.case_name_line[1] = list;
     const int count = v[1].as_int();
     const int cases = std::abs(count);
     if (count > case_name_capacity)
@@ -36,11 +37,13 @@ void read_structure_list(Tables& t, RunFiles& f) {
             const auto name = fixedcol::read(f.deck, fixedcol::Layout("A35"), 1, RunFiles::deck_what);
             c.case_name[static_cast<std::size_t>(k)] = FixedText<35>::from(name[0].as_text());
             check(c.case_name[static_cast<std::size_t>(k)], f.deck.where());
+            st.case_name_line[static_cast<std::size_t>(k)] = f.deck.where();
         }
     } else {
         for (int k = 2; k <= cases; ++k) {
             c.case_name[static_cast<std::size_t>(k)] = FixedText<35>::from("data" + three_digit_code(k) + ".pdb");
             check(c.case_name[static_cast<std::size_t>(k)], list);
+            st.case_name_line[static_cast<std::size_t>(k)] = list;
         }
     }
     c.case_count = cases;
@@ -48,14 +51,15 @@ void read_structure_list(Tables& t, RunFiles& f) {
 
 }  // namespace
 
-void read_input_structure_case(Tables& t, SetupState&, RunFiles& f) {
+void read_input_structure_case(Tables& t, SetupState& st, RunFiles& f) {
     CaseControl& c = t.cases;
     StrandTable& s = t.strands;
     ResidueTable& r = t.residues;
-    if (c.case_index == 1) read_structure_list(t, f);
+    if (c.case_index == 1) read_structure_list(t, st, f);
     else c.pdb_file_name = c.case_name[static_cast<std::size_t>(c.case_index)];
 
-    GTSQPD(s, f.folder, c.pdb_file_name, t.run.input_structure_mode);
+    const Where named_at = st.case_name_line[static_cast<std::size_t>(c.case_index)];
+    GTSQPD(s, f.folder, c.pdb_file_name, t.run.input_structure_mode, named_at);
     const int mode = t.run.input_structure_mode;
 
     // Residue ranges from the sequence; the strands' codes go to the listing in the first case.
@@ -83,7 +87,7 @@ void read_input_structure_case(Tables& t, SetupState&, RunFiles& f) {
     for (int k = 2; k <= c.case_count; ++k)
         f.listing.write_line(fixedcol::format(name_line, {c.case_name[static_cast<std::size_t>(k)].printable()}));
 
-    GETPDB(t, f.folder, mode, c.fixed_atom_count, c.pdb_file_name);
+    GETPDB(t, f.folder, mode, c.fixed_atom_count, c.pdb_file_name, named_at);
 
     // Every base row carries its sequence position, the hydrogens inserted in mode 1 included;
     // rows of residues that belong to no strand carry none.

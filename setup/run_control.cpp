@@ -64,7 +64,8 @@ void write_setup_model(Tables& t, RunFiles& f) {
                                  ? "data" + three_digit_code(t.cases.data_set_index) + ".pdb"
                                  : std::string("data.pdb");
     t.cases.model_file_name = FixedText<14>::from(name);
-    OutputText out = OutputText::create(f.folder, name);
+    // A model the run cannot finish (a write that fails) does not stay behind.
+    OutputText out = OutputText::create(f.folder, name, Unfinished::Remove);
     WRTPDB(m, t.strands, t.pdb_mode, out);
     out.close();
 }

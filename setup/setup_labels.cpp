@@ -134,7 +134,9 @@ void build_label_frame(Tables& t, SetupState& s, RunFiles& f, int level) {
 }
 
 // Anchor mode 2: the three named atoms of the residue, from the model as the set-up left it.
-void find_anchors(Tables& t, SetupLabelWork& w, const InputText& library) {
+// The anchor names come from the library's header, its first line; a missing anchor is reported
+// at the deck record of the label, naming that library line.
+void find_anchors(Tables& t, SetupLabelWork& w, const InputText& library, const Where& record) {
     const AtomTable& m = t.atoms;
     const LabelLibraryRecord& lib = w.library;
     w.label_residue = w.setup_label_level;
@@ -148,8 +150,8 @@ void find_anchors(Tables& t, SetupLabelWork& w, const InputText& library) {
     for (int k = 1; k <= 3; ++k)
         if (w.anchor_atom[k] == 0)
             fatal("anchor atom '" + lib.label_anchor_name[k].printable() + "' not found in residue " +
-                      std::to_string(w.label_residue),
-                  library.name());
+                      std::to_string(w.label_residue) + " (" + source_text(library.name(), 1) + ")",
+                  record.file, record.line);
     for (int k = 1; k <= 3; ++k) {
         const int a = w.anchor_atom[4 - k];
         t.zmat.zmat_xyz[static_cast<std::size_t>(3 + k)] = {m.atom_x[a], m.atom_y[a], m.atom_z[a]};
@@ -196,7 +198,7 @@ void place_one_label(Tables& t, SetupState& s, RunFiles& f, SetupLabelWork& w) {
         // Model rows 1 to 7 back as the set-up left them: an earlier label of this data set may
         // have used rows 4 to 6 as scratch.
         CHLD7C(t, 2);
-        find_anchors(t, w, library);
+        find_anchors(t, w, library, record);
     }
 
     COORD(t.zmat, label_first_row, n + label_first_row - 1);

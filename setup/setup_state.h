@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "setup/frame_state.h"
+#include "toolkit/error.h"
 #include "toolkit/tables.h"
 
 namespace nb::setup {
@@ -122,6 +123,10 @@ struct SetupState {
     // the table is made by automatic pairing), for the diagnostics of the level loop.
     std::vector<std::array<int, strand_column_capacity + 1>> level_table_line =
         std::vector<std::array<int, strand_column_capacity + 1>>(level_capacity + 1);
+
+    // [case]: the deck line that names the case's structure file (the structure list record for
+    // the first name and for generated names), for the diagnostics of its opening.
+    std::vector<Where> case_name_line = std::vector<Where>(case_name_capacity + 1);
 
     LevelParameters levels;
     ParameterSchedule schedule;

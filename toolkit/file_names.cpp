@@ -16,7 +16,7 @@ std::string_view file_name_fault(std::string_view name) {
 }
 
 std::string_view without_padding(std::string_view field) {
-    while (!field.empty() && (field.back() == ' ' || field.back() == '\0')) field.remove_suffix(1);
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
     return field;
 }
 

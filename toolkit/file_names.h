@@ -3,7 +3,8 @@
 // files), so that no reader can open anything outside the working folder.
 //
 // A name is a plain name of the working folder: not empty, not "." or "..", without "/" or "\"
-// and without control characters (bytes below 32, and 127). A blank-padded deck field loses its
+// and without control characters (bytes below 32 and 127, the zero byte included, wherever it
+// stands in the field). A blank-padded deck field loses its
 // padding first where its record says the padding is no part of the name. What the folder holds
 // under a name that is read must be a regular file: a directory, a device or a pipe is refused
 // before it is opened. The openers of textfile.h apply the same rule again, so a reader that
@@ -29,8 +30,8 @@ inline constexpr int solution_file_name_width = 30;
 // "holds a path separator", "holds a control character"), or an empty view when nothing does.
 std::string_view file_name_fault(std::string_view name);
 
-// A blank-padded text field without its trailing blanks and trailing zero bytes (the bytes of a
-// field never written).
+// A blank-padded text field without its trailing blanks. A zero byte, trailing or not, stays:
+// the rule refuses it as a control character, so no name is cut or changed before it is checked.
 std::string_view without_padding(std::string_view field);
 
 // The rule on the name alone: returns the name, or ends the run at the deck line that gave it:

@@ -20,7 +20,8 @@ Name4 name_of(const fixedcol::Value& v) { return Name4::from(v.as_text()); }
 
 InputText open_label_library(const std::filesystem::path& folder, std::string_view name_field,
                              const Where& named_at) {
-    return InputText(folder, checked_input_name(folder, without_padding(name_field), label_library_file_what, named_at));
+    return InputText(folder, checked_input_name(folder, without_padding(name_field), label_library_file_what, named_at),
+                     label_library_file_what, named_at);
 }
 
 void read_label_header(InputText& in, LabelLibraryRecord& lib) {

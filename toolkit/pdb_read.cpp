@@ -283,9 +283,9 @@ std::string structure_file_name(const FixedText<35>& name, const Where& named_at
 }
 
 void GTSQPD(StrandTable& s, const std::filesystem::path& folder, const FixedText<35>& file_name,
-            int& mode) {
+            int& mode, const Where& named_at) {
     if (mode <= 2) mode = 1;
-    InputText in(folder, structure_file_name(file_name));
+    InputText in(folder, structure_file_name(file_name, named_at), structure_file_what, named_at);
     ModelLines lines(in);
     ResidueWalk walk;
     int strands = 0;
@@ -314,8 +314,8 @@ void GTSQPD(StrandTable& s, const std::filesystem::path& folder, const FixedText
 }
 
 void GETPDB(Tables& t, const std::filesystem::path& folder, int mode, int& base_row_count,
-            const FixedText<35>& file_name) {
-    const std::string name = structure_file_name(file_name);
+            const FixedText<35>& file_name, const Where& named_at) {
+    const std::string name = structure_file_name(file_name, named_at);
     AtomTable& m = t.atoms;
     ResidueTable& res = t.residues;
     InputBackboneList& bb = t.input_backbone;
@@ -323,7 +323,7 @@ void GETPDB(Tables& t, const std::filesystem::path& folder, int mode, int& base_
     // First pass: the header lines before the first atom.
     int header_lines = 0;
     {
-        InputText in(folder, name);
+        InputText in(folder, name, structure_file_what, named_at);
         while (true) {
             const std::string record = fixedcol::text_at(in.require("structure file"), 1, 4);
             if (record == "ATOM" || record == "HETA") break;
@@ -345,7 +345,7 @@ void GETPDB(Tables& t, const std::filesystem::path& folder, int mode, int& base_
     std::vector<ResidueNumberText> numbers(residue_capacity + 1);
     int checked = 0;  // residues 1..checked have their base atoms in full
 
-    InputText in(folder, name);
+    InputText in(folder, name, structure_file_what, named_at);
     std::string skipped;
     for (int k = 0; k < header_lines; ++k) in.next(skipped);
 

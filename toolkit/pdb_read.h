@@ -31,8 +31,9 @@ std::string structure_file_name(const FixedText<35>& name, const Where& named_at
 // (1..N), the residues of each strand closed by TER into strand_base_count, the number of TER
 // records into strand_count. A mode of 2 or less becomes 2 when an atom of a nucleotide has an
 // "H" in its name, else 1; higher modes are kept.
+// `named_at` is the deck line that names the file, where a file that cannot be opened is reported.
 void GTSQPD(StrandTable& s, const std::filesystem::path& folder, const FixedText<35>& file_name,
-            int& mode);
+            int& mode, const Where& named_at = {});
 
 // Reads the atoms of the structure file. Base atoms become AtomTable rows 1..n (n returned in
 // base_row_count); sugar and phosphate atoms go to the InputBackboneList with the sequence
@@ -41,6 +42,6 @@ void GTSQPD(StrandTable& s, const std::filesystem::path& folder, const FixedText
 // match it. In mode 1 the base hydrogens are computed and inserted behind every residue, and
 // the ranges grow by them; in mode 4 the base hydrogens of the file are skipped.
 void GETPDB(Tables& t, const std::filesystem::path& folder, int mode, int& base_row_count,
-            const FixedText<35>& file_name);
+            const FixedText<35>& file_name, const Where& named_at = {});
 
 }  // namespace nb

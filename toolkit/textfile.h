@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "toolkit/error.h"
 
 namespace nb {
@@ -26,11 +28,19 @@ inline constexpr std::size_t input_line_limit = 4096;
 // and the file a regular file, else the run ends naming the file. The caller closes the file.
 std::FILE* open_input_file(const std::filesystem::path& folder, const std::string& name);
 
+// The same for a file that a record (`named_at`, a deck line) names: a file that is missing,
+// cannot be opened or is not a regular file ends the run at that record, "cannot open <what>
+// \"<name>\" (<reason>)" or "<what> \"<name>\" is not a regular file".
+std::FILE* open_input_file(const std::filesystem::path& folder, const std::string& name, std::string_view what,
+                           const Where& named_at);
+
 // A text file read line by line. Lines lose their terminator and a trailing carriage return.
 class InputText {
 public:
     InputText() = default;
     InputText(const std::filesystem::path& folder, std::string name);
+    // A file that the record `named_at` names; failures to open it end the run at that record.
+    InputText(const std::filesystem::path& folder, std::string name, std::string_view what, const Where& named_at);
     ~InputText();
     InputText(InputText&& other) noexcept;
     InputText& operator=(InputText&& other) noexcept;
@@ -56,12 +66,19 @@ private:
     int line_number_ = 0;
 };
 
-// A text file created new. Write errors are fatal.
+// What becomes of a created file that is not closed by close(): kept with what was written (the
+// listing), or removed (a model, which only counts when it is whole).
+enum class Unfinished { Keep, Remove };
+
+// A text file created new. Write errors are fatal: "cannot write file (<reason>)" with its name.
 class OutputText {
 public:
     OutputText() = default;
-    // Creates the file; an existing file of that name is fatal and is not touched.
-    static OutputText create(const std::filesystem::path& folder, std::string name);
+    // Creates the file; an existing file of that name is fatal and is not touched. With
+    // Unfinished::Remove the file goes again when this object lets it go without a close()
+    // that succeeded (a fatal error on the way, a write or the close itself failing).
+    static OutputText create(const std::filesystem::path& folder, std::string name,
+                             Unfinished unfinished = Unfinished::Keep);
     ~OutputText();
     OutputText(OutputText&& other) noexcept;
     OutputText& operator=(OutputText&& other) noexcept;
@@ -77,8 +94,13 @@ public:
 
 private:
     OutputText(std::FILE* f, std::string name) : file_(f), name_(std::move(name)) {}
+    void remove_unfinished() noexcept;
     std::FILE* file_ = nullptr;
     std::string name_;
+    // Set while a file created with Unfinished::Remove is not finished: its path and identity.
+    std::filesystem::path path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
 
 }  // namespace nb

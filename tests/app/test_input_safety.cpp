@@ -1,6 +1,7 @@
-// Whole runs on decks whose file names leave the working folder or name no regular file, and on
-// inputs with over-long lines: each run ends with one diagnostic naming the deck line (or the
-// file and line of the long line), exit status 1, and reads nothing it was not allowed to.
+// Whole runs on decks whose file names leave the working folder, hold a zero byte, name no file or
+// no regular file, and on inputs with over-long lines or a zero byte in a field: each run ends with
+// one diagnostic naming the deck line (or the file and line of the bad line), exit status 1, and
+// reads nothing it was not allowed to.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -141,6 +142,10 @@ TEST(InputSafety, NamesOutsideTheWorkingFolderOrOfNoRegularFileEndTheRunAtTheirD
         {"sub-folder", "sub/x", "s/x", "holds a path separator"},
         {"dot dot", "..", "", "is \".\" or \"..\""},  // a library code always ends in "lib"
         {"control character", "x\x01y", "x\x01y", "holds a control character"},
+        // A zero byte is refused wherever it stands: it is neither cut off nor read as a blank.
+        {"zero byte", std::string("x\0y", 3), std::string("x\0y", 3), "holds a control character"},
+        {"trailing zero byte", std::string("xy\0", 3), std::string("xy\0", 3), "holds a control character"},
+        {"missing", "absent", "abs", "missing"},
         {"directory", "adir", "adi", ""},
         {"pipe", "apipe", "api", ""},
     };
@@ -148,6 +153,9 @@ TEST(InputSafety, NamesOutsideTheWorkingFolderOrOfNoRegularFileEndTheRunAtTheirD
         for (const NameCase& c : cases) {
             const bool code = !o.suffix.empty();
             if (code && c.code.empty()) continue;
+            // The solution-file rule is run on the name alone here; its reader's opening is
+            // held by the solution-file tests.
+            if (!o.deck && c.fault == "missing") continue;
             const std::string given = code ? c.code : c.name;
             const std::string name = given + o.suffix;
             SCOPED_TRACE(std::string(o.what) + ", " + c.kind);
@@ -157,7 +165,10 @@ TEST(InputSafety, NamesOutsideTheWorkingFolderOrOfNoRegularFileEndTheRunAtTheirD
             const fs::path folder = outer.path() / "run";
             fs::create_directories(folder / "sub");
             fs::create_directories(folder / "s");
-            for (const fs::path& p : {outer.path() / "x", outer.path() / "lib", folder / "sub" / "x", folder / "s" / "xlib"})
+            // The names a zero byte would turn into, cut there or blanked.
+            for (const fs::path& p : {outer.path() / "x", outer.path() / "lib", folder / "sub" / "x", folder / "s" / "xlib",
+                                      folder / (code ? "xylib" : "xy"), folder / (code ? "xlib" : "x"),
+                                      folder / (code ? "x ylib" : "x y")})
                 std::ofstream(p, std::ios::binary) << o.content;
             fs::create_directory(folder / (code ? "adilib" : "adir"));
             const fs::path pipe = folder / (code ? "apilib" : "apipe");
@@ -167,8 +178,10 @@ TEST(InputSafety, NamesOutsideTheWorkingFolderOrOfNoRegularFileEndTheRunAtTheirD
             const std::string at = ": data.in:" + std::to_string(o.deck_line) + "\n";
             const std::string expected =
                 c.fault.empty() ? std::string("nucbuild: error: ") + o.what + " \"" + name + "\" is not a regular file" + at
-                                : std::string("nucbuild: error: ") + o.what + " name \"" + nb::printable_text(name) +
-                                      "\" does not name a file in the working folder (" + c.fault + ")" + at;
+                : c.fault == "missing"
+                    ? std::string("nucbuild: error: cannot open ") + o.what + " \"" + name + "\" (No such file or directory)" + at
+                    : std::string("nucbuild: error: ") + o.what + " name \"" + nb::printable_text(name) +
+                          "\" does not name a file in the working folder (" + c.fault + ")" + at;
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, expected);
             EXPECT_EQ(r.console, "");
@@ -270,6 +283,65 @@ TEST(InputSafety, AnOverLongLineInEveryReaderEndsTheRunWithItsFileAndLine) {
                                   std::to_string(r.line) + "\n");
         // The run's tables aside, the reader held no more than a block of the gigabyte.
         EXPECT_LT(peak_kilobytes() - before, 256L * 1024) << "kilobytes";
+    }
+}
+
+// ---- zero bytes in fields ----
+
+// The run-control line of a one-level deck from sequences, the rest of the deck in `tail`.
+std::vector<std::string> deck_with_run_control(const std::string& run_control) {
+    std::vector<std::string> d = one_level_deck(0, 0, {});
+    d[1] = run_control;
+    return d;
+}
+
+// A zero byte in a numeric field of every reader: the diagnostic shows the field with the byte
+// as "\x00" and goes on to the file and line; the inputs stay as they were.
+TEST(InputSafety, AZeroByteInAFieldOfEveryReaderIsShownAndTheFileAndLineFollow) {
+    struct Reader {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // name, content
+        std::string diagnostic;
+    };
+    const std::string z(1, '\0');
+    std::string pdb = structure_file();
+    pdb[pdb.find('\n') + 1 + 33] = '\0';  // the x coordinate of the first atom
+    const std::string block = "cnf   2   5  10 100   3";
+    std::string library = conformer_library();
+    library[5] = '\0';  // inside the entry count of the header
+    const std::string first_count = library.substr(0, 10);
+    const std::string molecule = atom_line(" C1 ", "MOL", 1, 5.0f).replace(32, 1, z) + "\n";
+    const std::string good_library = conformer_library();
+    const Reader readers[] = {
+        {"control deck", {{"data.in", nbtest::text(deck_with_run_control(" 2 0 1" + z + "0 2 0"))}},
+         "nucbuild: error: cannot convert field '\\x000' to an integer: data.in:2\n"},
+        {"structure file",
+         {{"data.in", nbtest::text({"input structure", " 0 1 0 2 0 0", fc::format(fc::Layout("A35,I4"), {"zero.pdb", 1})})},
+          {"zero.pdb", pdb}},
+         "nucbuild: error: cannot convert field '" + nb::printable_text(pdb.substr(pdb.find('\n') + 1 + 30, 8)) +
+             "' to a real: zero.pdb:2\n"},
+        {"label library",
+         {{"data.in", nbtest::text(one_level_deck(0, 1, {fc::format(fc::Layout("A20,I4,I2"), {"zero.lib", 1, 1}),
+                                                        "   0.00   0.00   0.00   0.00   0.00   0.00"}))},
+          {"zero.lib", z + label_library.substr(1)}},
+         "nucbuild: error: cannot convert field '\\x00 1' to an integer: zero.lib:1\n"},
+        {"conformer library",
+         {{"data.in", nbtest::text(one_level_deck(1, 0, {block, search_line2}))}, {"cnflib", library}},
+         "nucbuild: error: cannot convert field '" + nb::printable_text(first_count) + "' to an integer: cnflib:1\n"},
+        {"extra molecule",
+         {{"data.in", nbtest::text(one_level_deck(1, 0, {block, " 30 30   10 10.0 0.10 10.0  0 2 1 0 0 0"}))},
+          {"cnflib", good_library},
+          {"mol.in", molecule}},
+         "nucbuild: error: cannot convert field '" + nb::printable_text(molecule.substr(30, 8)) + "' to a real: mol.in:1\n"},
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        nbtest::TempFolder folder;
+        for (const auto& [name, content] : r.files) folder.write(name, content);
+        const nbtest::RunResult result = nbtest::run_program(folder.path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, r.diagnostic);
+        for (const auto& [name, content] : r.files) EXPECT_EQ(folder.read(name), content) << name;
     }
 }
 

@@ -157,6 +157,10 @@ TEST(SpinLabels, RecordsAndLibrariesOutsideTheDesignEndTheRunWithOneDiagnostic) 
     const std::string scan = record("nox.lib", 1, 1, 0.3, 1, 1, 1);
     std::vector<std::string> no_n1 = with_atoms({header(13, "NOX", 0, " C7 ", " C5 ", " C4 ")});
     no_n1[5].replace(3, 4, " N9 ");
+    // A zero byte inside and at the end of the library name of a scanned label.
+    std::string inner_zero = scan, trailing_zero = scan;
+    inner_zero[3] = '\0';
+    trailing_zero[7] = '\0';
     const std::vector<Refusal> cases = {
         {"missing anchor", {header(1, "BAD", 0, " C7 ", " QQ ", " C4 "), atom(" X1 ", 3, 2, 1, 1, 120, 0)}, {rec}, 1,
          "anchor atom ' QQ ' not found in residue 1", "bad.lib"},
@@ -181,7 +185,8 @@ TEST(SpinLabels, RecordsAndLibrariesOutsideTheDesignEndTheRunWithOneDiagnostic) 
          {rec}, 1, "spin-label atom 1 refers to 0", "bad.lib"},
         {"library outside the folder", {}, {record("../nox.lib", 1, 0, 0.3, 0, 0, 0)}, 1,
          "label library name \"../nox.lib\" does not name a file in the working folder", "data.in1"},
-        {"library missing", {}, {record("none.lib", 1, 0, 0.3, 0, 0, 0)}, 1, "", "none.lib"},
+        {"library missing", {}, {record("none.lib", 1, 0, 0.3, 0, 0, 0)}, 1,
+         "cannot open label library \"none.lib\" (No such file or directory)", "data.in1"},
         {"deck ends early", {}, {scan}, 2, "control deck ends early", "data.in1"},
         {"101 records", {}, {scan}, 101, "capacity exceeded: spin-label records per structure holds at most 100",
          "data.in1"},
@@ -194,14 +199,21 @@ TEST(SpinLabels, RecordsAndLibrariesOutsideTheDesignEndTheRunWithOneDiagnostic) 
         {"no label atom", {header(0, "BAD", 0, " C7 ", " C5 ", " C4 ")}, {rec}, 1, "label atom count below 1", "bad.lib"},
         {"501 label atoms", {header(501, "BAD", 0, " C7 ", " C5 ", " C4 ")}, {rec}, 1,
          "capacity exceeded: label atoms holds at most 500", "bad.lib"},
-        {"no nitroxide nitrogen", no_n1, {record("bad.lib", 1, 1, 0.3, 1, 1, 1)}, 1, "no ' N1 ' or no ' O1 '",
-         "bad.lib"},
+        {"zero byte inside the library name", {}, {inner_zero}, 1,
+         "label library name \"nox\\x00lib\" does not name a file in the working folder (holds a control character)",
+         "data.in1"},
+        {"zero byte after the library name", {}, {trailing_zero}, 1,
+         "label library name \"nox.lib\\x00\" does not name a file in the working folder (holds a control character)",
+         "data.in1"},
+        {"no nitroxide nitrogen", no_n1, {record("bad.lib", 1, 1, 0.3, 1, 1, 1)}, 1,
+         "no ' N1 ' or no ' O1 ' atom for its nitroxide (bad.lib)", "data.in1"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
         LabelRun r;
         r.add_labelled_residue();
         if (!c.library.empty()) r.folder.write("bad.lib", nbtest::text(c.library));
+        r.folder.write("nox lib", nox_library());  // what a zero byte read as a blank would name
         r.labels(c.label_count);
         r.deck(c.records);
         try {
@@ -221,6 +233,24 @@ TEST(SpinLabels, ExtraAtomListFullBeforeAPlacedLabel) {
     r.labels(1);
     r.deck({record("nox.lib", 1, 0, 0.3, 0, 0, 0)});
     EXPECT_THROW(r.structure(), nb::FatalError);
+    EXPECT_EQ(r.t->extra.extra_atom_count, nb::atom_capacity - 12);
+}
+
+// The scan's accepted conformers fill the list: the diagnostic names the library and ends at the
+// deck record of the label.
+TEST(SpinLabels, ExtraAtomListFullDuringAScan) {
+    LabelRun r;
+    r.add_labelled_residue();
+    r.t->extra.extra_atom_count = nb::atom_capacity - 12;
+    r.labels(1);
+    r.deck({record("nox.lib", 1, 1, 0.3, 3, 1, 1, 180.0, 60.0, 180.0)});
+    try {
+        r.structure();
+        ADD_FAILURE() << "no diagnostic";
+    } catch (const nb::FatalError& e) {
+        EXPECT_EQ(nb::diagnostic_line(e),
+                  "nucbuild: error: capacity exceeded: ExtraAtomList rows holds at most 200000 (nox.lib): data.in1:1");
+    }
     EXPECT_EQ(r.t->extra.extra_atom_count, nb::atom_capacity - 12);
 }
 

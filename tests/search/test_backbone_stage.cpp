@@ -239,7 +239,9 @@ TEST(BackboneStage, BlocksOutsideTheDesignAreFatalWhenRead) {
     const FatalError e = early.run();
     EXPECT_TRUE(mentions(e, "control deck ends early")) << e.condition();
     Stage no_library({line1, line2_forms2}, {2});
-    EXPECT_EQ(no_library.run().file(), "abclib");
+    const FatalError missing = no_library.run();
+    EXPECT_EQ(missing.condition(), "cannot open conformer library \"abclib\" (No such file or directory)");
+    EXPECT_EQ(missing.file(), "data.in");
 }
 
 TEST(BackboneStage, ARunFromSequencesReachesTheSearchAfterTheSetUp) {

@@ -91,7 +91,9 @@ struct Bench {
     }
 };
 
-bool mentions(const FatalError& e, const std::string& text) { return e.condition().find(text) != std::string::npos; }
+bool mentions(const FatalError& e, const std::string& text) {
+    return nb::printable_text(e.condition()).find(text) != std::string::npos;
+}
 
 // ---- records ----
 
@@ -445,13 +447,17 @@ TEST(SolutionReading, BadNamesBadFilesAndCapacitiesEndTheRunWithFileAndLine) {
         {"empty file", {"in.dat"}, {""}, 2, "", "in.dat", 1},
         {"unconvertible", {"in.dat"}, {h2, r1, "    2   3.x0"}, 2, "cannot convert", "in.dat", 3},
         {"unconvertible connection", {"in.dat"}, {h2, r1, r1, "    3        1.00  x"}, 3, "cannot convert", "in.dat", 4},
+        {"zero byte in a field", {"in.dat"}, {h2, r1, std::string("    2   3.\0" "0", 12)}, 2,
+         "cannot convert field '   3.\\x000' to a real", "in.dat", 3},
         {"101 repcon records", {"in.dat"}, repcons, 3, "capacity exceeded: connection records", "in.dat", 104},
         {"slash", {"sub/in.dat"}, {}, 2, "(holds a path separator)", "data.in", 1},
         {"backslash", {"sub\\in.dat"}, {}, 2, "(holds a path separator)", "data.in", 1},
         {"dot dot", {"..   "}, {}, 2, "(is \".\" or \"..\")", "data.in", 1},
         {"control character", {"in\t.dat"}, {}, 2, "(holds a control character)", "data.in", 1},
+        {"zero byte", {std::string("in\0.dat", 7)}, {}, 2, "name \"in\\x00.dat\" does not name a file in the working folder (holds a control character)", "data.in", 1},
+        {"trailing zero byte", {std::string("in.dat\0", 7)}, {}, 2, "name \"in.dat\\x00\" does not name a file in the working folder (holds a control character)", "data.in", 1},
         {"blank", {"", "in.dat"}, {}, 2, "(is blank)", "data.in", 1},
-        {"missing", {"none.dat"}, {}, 2, "cannot open input file", "none.dat", 0},
+        {"missing", {"none.dat"}, {}, 2, "cannot open solution file \"none.dat\" (No such file or directory)", "data.in", 1},
     };
     for (const ReadFailure& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,6 +467,11 @@ TEST(SolutionReading, BadNamesBadFilesAndCapacitiesEndTheRunWithFileAndLine) {
         EXPECT_TRUE(mentions(e, c.condition)) << e.condition();
         EXPECT_EQ(e.file(), c.in_file);
         EXPECT_EQ(e.line(), c.line);
+        // The diagnostic line shows the condition whole, and the place follows it.
+        const std::string line = nb::diagnostic_line(e);
+        EXPECT_NE(line.find(nb::printable_text(e.condition()) + ": " + c.in_file + ":" + std::to_string(c.line)),
+                  std::string::npos)
+            << line;
     }
 }
 

@@ -122,7 +122,7 @@ TEST(InputCases, DecksThatEndTheRun) {
     };
     const std::vector<Case> cases = {
         {"a generated structure that is missing", {list_record("first.pdb", -3)},
-         "nucbuild: error: cannot open input file (No such file or directory): data003.pdb\n"},
+         "nucbuild: error: cannot open structure file \"data003.pdb\" (No such file or directory): data.in:3\n"},
         {"a name that leaves the working folder", {list_record("../first.pdb", 1)},
          "nucbuild: error: structure file name \"../first.pdb\" does not name a file in the working folder "
          "(holds a path separator): data.in:3\n"},

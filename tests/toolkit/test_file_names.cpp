@@ -45,9 +45,11 @@ TEST(FileNames, PlainNamesOfTheWorkingFolderOnly) {
     for (const Case& c : cases) EXPECT_EQ(nb::file_name_fault(c.name), c.fault) << nb::printable_text(c.name);
 }
 
-TEST(FileNames, PaddingIsTrailingBlanksAndZeroBytesOnly) {
-    EXPECT_EQ(nb::without_padding(std::string_view("  lab.lib  \0\0", 13)), "  lab.lib");
-    EXPECT_EQ(nb::without_padding(std::string_view("a b \0 ", 6)), "a b");
+// A zero byte is no padding: it stays in the name, where the rule refuses it.
+TEST(FileNames, PaddingIsTrailingBlanksOnly) {
+    EXPECT_EQ(nb::without_padding("  lab.lib    "), "  lab.lib");
+    EXPECT_EQ(nb::without_padding(std::string_view("  lab.lib  \0\0", 13)), std::string_view("  lab.lib  \0\0", 13));
+    EXPECT_EQ(nb::without_padding(std::string_view("a b \0 ", 6)), std::string_view("a b \0", 5));
     EXPECT_EQ(nb::without_padding("    "), "");
 }
 

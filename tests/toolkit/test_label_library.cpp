@@ -151,13 +151,15 @@ TEST(LabelLibrary, ModifiedAtomReferencesMustNameRowsOneToThree) {
     EXPECT_THROW(nb::read_modified_atom(in), FatalError);
 }
 
-TEST(LabelLibrary, MissingLibraryIsFatalAndNamesTheFileWithoutTrailingBlanks) {
+TEST(LabelLibrary, MissingLibraryIsFatalAtItsDeckLineAndNamesTheFileWithoutTrailingBlanks) {
     nbtest::TempFolder folder;
     try {
-        nb::open_label_library(folder.path(), "absent.lib          ", {"data.in", 1});
+        nb::open_label_library(folder.path(), "absent.lib          ", {"data.in", 7});
         ADD_FAILURE() << "no fatal diagnostic";
     } catch (const FatalError& e) {
-        EXPECT_EQ(e.file(), "absent.lib");
+        EXPECT_EQ(e.condition(), "cannot open label library \"absent.lib\" (No such file or directory)");
+        EXPECT_EQ(e.file(), "data.in");
+        EXPECT_EQ(e.line(), 7);
     }
 }
 
