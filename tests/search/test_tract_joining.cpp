@@ -11,6 +11,7 @@
 #include "gap_fixture.h"
 #include "search/gap_search.h"
 #include "search/solution_records.h"
+#include "search/stages.h"
 #include "toolkit/fixedcol.h"
 
 namespace {
@@ -209,6 +210,45 @@ void known_start(Fixture& x) {
     for (int b = 1; b <= 3; ++b) x.standard_b(b, b == 1 ? 0 : 1);
     x.tract(1, 1, 1, 3, {1, 1, 1});
     x.b_like(4, 1, 1, 1.0f);
+}
+
+// Two tracts that end at base 3 on the same solution both reach tract 3 through the same known
+// solution of base 4: the second connection is not the best join (its base-4 solution scores no
+// lower), and a connection writes no score, so the target keeps its own in the table, in the
+// connection file and in the ranked path.
+TEST(TractJoining, ASecondKnownConnectionIntoATargetKeepsTheTargetsScore) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    x.t.backbone_input.min_repeat_tract_length = 2;
+    x.t.backbone_input.max_structures = 5;
+    known_start(x);
+    x.tract(1, 2, 2, 3, {1, 1});
+    x.b_like(5, 1, 1, 2.5f);
+    x.tract(1, 3, 5, 8, {1, 1, 1, 1});
+    for (int b = 6; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+    x.own_files(4, 8);
+    const std::string record5 = record_text(x, 5, 1);
+    x.fill(1, 1, 8, 1);
+    const std::vector<std::string> l = x.listing_from("Base   3");
+    EXPECT_EQ(Fixture::containing(l, "RTs 1- 3:  Connected (Known)").size(), 1u);
+    EXPECT_EQ(Fixture::containing(l, "RTs 2- 3:  Connected (Known)").size(), 1u);
+    EXPECT_EQ(x.s.tracts.tract_connection(3, 0), 2);
+    const SolutionTable& st = x.s.solutions;
+    EXPECT_EQ(st.solution_previous(5, 1), 1);
+    EXPECT_FLOAT_EQ(st.solution_score(5, 1), 2.5f);
+    EXPECT_EQ(record_text(x, 5, 1), record5);
+    // Base 4's record: the first connection's partner stays, the second adds none.
+    EXPECT_EQ(record_text(x, 4, 1).substr(48), "(repcon)    1");
+
+    rank_paths(x.t, x.s, x.f);
+    const std::vector<std::string> c = x.dir.lines("srtcnnct.dat");
+    const auto base5 = std::find(c.begin(), c.end(), "base   5     1");
+    ASSERT_NE(base5, c.end());
+    ASSERT_LT(base5 + 3, c.end());
+    EXPECT_EQ(base5[2], "   2.50");
+    EXPECT_EQ(base5[3], "      1");
+    // One path through solution 1 of every base: 0 + 0 + 0 + 1.0 + 2.5 + 1.0 + 1.0 + 1.0.
+    EXPECT_EQ(x.s.paths.saved_path_count[1], 1);
+    EXPECT_FLOAT_EQ(x.s.paths.path_score(1, 1), 6.5f);
 }
 
 TEST(TractJoining, AFormThreeGapBaseTakesItsConnectionRecordsInTargetOrderOneForEachTarget) {
