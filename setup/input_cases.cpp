@@ -17,7 +17,7 @@ namespace {
 // count, the names of the further structures; a negative count generates them.
 // Every name, read or generated, is checked where the deck gives it: the structure file of a
 // later case is opened only when that case runs.
-void read_structure_list(Tables& t, RunFiles& f) {
+void read_structure_list(Tables& t, SetupState& s, RunFiles& f) {
     CaseControl& c = t.cases;
     auto check = [&f](const FixedText<35>& name, const Where& where) {
         checked_input_name(f.folder, structure_file_name(name, where), structure_file_what, where);
@@ -26,6 +26,7 @@ void read_structure_list(Tables& t, RunFiles& f) {
     const Where list = f.deck.where();
     c.pdb_file_name = FixedText<35>::from(v[0].as_text());
     c.case_name[1] = c.pdb_file_name;
+    s.case_name_line[1] = list.line;
     check(c.pdb_file_name, list);
     const int count = v[1].as_int();
     const int cases = std::abs(count);
@@ -35,11 +36,13 @@ void read_structure_list(Tables& t, RunFiles& f) {
         for (int k = 2; k <= count; ++k) {
             const auto name = fixedcol::read(f.deck, fixedcol::Layout("A35"), 1, RunFiles::deck_what);
             c.case_name[static_cast<std::size_t>(k)] = FixedText<35>::from(name[0].as_text());
+            s.case_name_line[static_cast<std::size_t>(k)] = f.deck.line_number();
             check(c.case_name[static_cast<std::size_t>(k)], f.deck.where());
         }
     } else {
         for (int k = 2; k <= cases; ++k) {
             c.case_name[static_cast<std::size_t>(k)] = FixedText<35>::from("data" + three_digit_code(k) + ".pdb");
+            s.case_name_line[static_cast<std::size_t>(k)] = list.line;
             check(c.case_name[static_cast<std::size_t>(k)], list);
         }
     }
@@ -48,14 +51,18 @@ void read_structure_list(Tables& t, RunFiles& f) {
 
 }  // namespace
 
-void read_input_structure_case(Tables& t, SetupState&, RunFiles& f) {
+void read_input_structure_case(Tables& t, SetupState& setup, RunFiles& f) {
     CaseControl& c = t.cases;
     StrandTable& s = t.strands;
     ResidueTable& r = t.residues;
-    if (c.case_index == 1) read_structure_list(t, f);
+    if (c.case_index == 1) read_structure_list(t, setup, f);
     else c.pdb_file_name = c.case_name[static_cast<std::size_t>(c.case_index)];
 
     GTSQPD(s, f.folder, c.pdb_file_name, t.run.input_structure_mode);
+    // Every strand of the case comes from its structure file.
+    for (int strand = 1; strand <= s.strand_count && strand <= strand_capacity; ++strand)
+        s.strand_deck_line[static_cast<std::size_t>(strand)] =
+            setup.case_name_line[static_cast<std::size_t>(c.case_index)];
     const int mode = t.run.input_structure_mode;
 
     // Residue ranges from the sequence; the strands' codes go to the listing in the first case.

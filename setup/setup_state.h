@@ -116,6 +116,8 @@ struct SeriesAxisTables {
 };
 
 struct SetupState {
+    // The deck line that names (or, for generated names, orders) the structure file of each case.
+    std::vector<int> case_name_line = std::vector<int>(case_name_capacity + 1);
     int level_count = 0;
     int strand_column_count = 0;
     // [level][strand column 1..4]: the deck line of the level-table entry (the size record when
