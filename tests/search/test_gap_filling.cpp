@@ -425,6 +425,39 @@ TEST(GapFilling, TheFirstGapBaseIsNotCappedAndTooPoorOnlyBelowAFifthOfTheCap) {
     }
 }
 
+// The fifth of the cap is an integer division: with f links found at the first gap base at the
+// start tolerances, caps of 5 f and 5 f + 4 leave it as it is, a cap of 5 f + 5 widens it.
+TEST(GapFilling, TheFirstGapBaseIsTooPoorFromACapOfFiveTimesItsLinksPlusFive) {
+    auto first_line = [](int cap) {
+        Fixture x("AAAAAAAA", "TTTTTTTT");
+        wide(x);
+        x.t.backbone_input.max_candidates = cap;
+        standard_start(x);
+        x.own_files(4, 8);
+        x.fill(1, 1, 8, 1);
+        const std::vector<std::string> l = x.listing_from("Base   4:  Solutions:");
+        return l.empty() ? std::string() : l[0];
+    };
+    const std::string start = first_line(2);
+    ASSERT_EQ(start.size(), 67u);
+    const int found = fixedcol::int_at(start, 22, 5, Where{});
+    ASSERT_GT(found, 0);
+    struct Case {
+        int cap;
+        bool widened;
+    };
+    for (const Case& c : {Case{5 * found, false}, Case{5 * found + 4, false}, Case{5 * found + 5, true}}) {
+        SCOPED_TRACE(c.cap);
+        const std::string l = first_line(c.cap);
+        if (c.widened) {
+            EXPECT_NE(l.substr(26), start.substr(26));
+            EXPECT_GE(fixedcol::int_at(l, 22, 5, Where{}), found + 1);
+        } else {
+            EXPECT_EQ(l, start);
+        }
+    }
+}
+
 TEST(GapFilling, ATractAtTheStrandsSecondBaseWithoutAPredecessorHasNoInitialWalk) {
     Fixture x("AAAAAAAA", "TTTTTTTT");
     standard_start(x);
