@@ -293,6 +293,59 @@ TEST(GapSearch, ALinkEqualToTheWorstReplacesTheLowestNumberedWorstEntry) {
     EXPECT_EQ(c.candidate_flag[2], 1);
 }
 
+// The same two equal predecessors with a list of one, where the link placed by a tie with the
+// worst entry stays in the list to the end: its whole key (v2 index included) and its
+// predecessor are the tied link's, not those of the first link the list held.
+TEST(GapSearch, ALinkPlacedByATieWithTheWorstStaysWithItsWholeKey) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    wide(x);
+    x.standard_b(3, 0);
+    CandidateList& c = x.s.candidates;
+    x.s.gap_filling.predecessor_count = 2;
+    GapBase g;
+    g.k = 4;
+    search_gap_base(x.t, x.s, g);
+    struct Link {
+        int p, v, e, previous;
+        float score;
+        bool by_tie;
+    };
+    std::vector<Link> all;
+    for (int i = 1; i <= c.candidate_count; ++i)
+        all.push_back({c.candidate_sugar_point[i], c.candidate_v2_index[i], c.candidate_library_entry[i],
+                       c.candidate_previous[i], c.candidate_score[i], false});
+    ASSERT_GE(all.size(), 4u);
+    // A list of one: every link not above the one kept takes its place, so the link kept at the
+    // end is the last of the lowest value, placed by a tie with its equal from the predecessor
+    // before.
+    const int cap = 1;
+    {
+        std::vector<Link> want;
+        for (Link l : all) {
+            if (want.empty()) {
+                want.push_back(l);
+                continue;
+            }
+            l.by_tie = l.score == want[0].score;
+            if (!(l.score > want[0].score)) want[0] = l;
+        }
+        ASSERT_TRUE(want[0].by_tie);
+        ASSERT_EQ(want[0].previous, 2);
+        x.t.backbone_input.max_candidates = cap;
+        g.capped = true;
+        search_gap_base(x.t, x.s, g);
+        ASSERT_EQ(c.candidate_count, cap);
+        for (int i = 1; i <= cap; ++i) {
+            const Link& l = want[static_cast<std::size_t>(i - 1)];
+            EXPECT_EQ(c.candidate_sugar_point[i], l.p) << i;
+            EXPECT_EQ(c.candidate_v2_index[i], l.v) << i;
+            EXPECT_EQ(c.candidate_library_entry[i], l.e) << i;
+            EXPECT_EQ(c.candidate_previous[i], l.previous) << i;
+            EXPECT_EQ(c.candidate_score[i], l.score) << i;
+        }
+    }
+}
+
 // The search that proposes from the link reach index at the first visit of a cell and keeps its
 // reach for the later predecessors, the same with every entry tested at the first visit, and the
 // search that tests every entry for every predecessor give the same walk: the same listing,

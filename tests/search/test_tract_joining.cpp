@@ -12,6 +12,7 @@
 #include "search/gap_search.h"
 #include "search/solution_records.h"
 #include "search/stages.h"
+#include "search/tract_joining.h"
 #include "toolkit/fixedcol.h"
 
 namespace {
@@ -203,6 +204,47 @@ TEST(TractJoining, ATargetJoinedFromTwoTractsKeepsTheJoinFromTheLowerScoredSolut
         EXPECT_EQ(record_text(x, 4, 1), record1 + w.tail1);
         EXPECT_EQ(record_text(x, 4, 2), record2 + w.tail2);
     }
+}
+
+// Two candidates of base 4 with the same link and the same value (3.0), split differently between
+// link and sugar score: the joining search keeps the first, so the new solution of base 4 has the
+// first one's link score and the target the first one's sugar score.
+TEST(TractJoining, AmongJoinsOfEqualValueTheFirstCandidateIsKept) {
+    JoinCase c;
+    Fixture& x = c.x;
+    x.tract(1, 1, 1, 3, {1, 1, 1});
+    x.keyed(5, 1, {c.sugar5[0], c.sugar5[1], c.link4[2]}, 0, 5.0f);
+    x.tract(1, 2, 5, 8, {1, 1, 1, 1});
+    for (int b = 6; b <= 8; ++b) x.keyed(b, 1, {c.sugar5[0], c.sugar5[1], c.link4[2]}, 1, 2.0f);
+    x.own_files(4, 8);
+    CandidateList& cl = x.s.candidates;
+    cl.candidate_count = 2;
+    const float link_score[] = {0.0f, 1.0f, 2.0f}, sugar_score[] = {0.0f, 2.0f, 1.0f};
+    for (int j = 1; j <= 2; ++j) {
+        cl.candidate_sugar_point[j] = c.link4[0];
+        cl.candidate_v2_index[j] = c.link4[1];
+        cl.candidate_library_entry[j] = c.link4[2];
+        cl.candidate_previous[j] = 1;
+        cl.candidate_score[j] = link_score[j];
+        cl.candidate_sugar_score[j] = sugar_score[j];
+    }
+    GapFillingState& w = x.s.gap_filling;
+    w.strand = GapStrand{1, 1, 8, 1};
+    w.tract = 1;
+    w.walk_case = WalkCase::end;
+    w.anchor_base = 3;
+    w.anchor_solution = 1;
+    w.predecessor_count = 2;
+    w.known_count = 0;
+    EXPECT_EQ(join_tracts(x.t, x.s, x.f, 4, JoinSource::candidates), JoinEnd::walk_on);
+    const SolutionTable& st = x.s.solutions;
+    ASSERT_EQ(x.count(4), 1);
+    EXPECT_EQ(st.solution_previous(5, 1), 1);
+    EXPECT_FLOAT_EQ(st.solution_score(4, 1), 1.0f);
+    EXPECT_FLOAT_EQ(st.solution_score(5, 1), 2.0f);
+    EXPECT_EQ(st.solution_v2_index(4, 1), c.link4[1]);
+    const SolutionRecord r5 = read_solution_record(record_text(x, 5, 1), Where{"solbb005.dat", 2});
+    EXPECT_FLOAT_EQ(r5.score, 2.0f);
 }
 
 // Bases 1 to 3 of standard B form (tract 1) and a solution of base 4 that continues them.
