@@ -449,6 +449,49 @@ TEST(GapSearch, TheC3WindowOfEveryV2IndexIsMeasuredOnTheGapBaseAlsoAfterALinkWas
     EXPECT_GT(last_accepted, 0);
 }
 
+// The exhaustive reference itself tries the library's last entry: with a library whose last entry
+// is the B-like link, the reference accepts links on it, and the indexed search finds the same
+// candidates in the same order.
+TEST(GapSearch, TheExhaustiveReferenceTriesTheLibrarysLastEntry) {
+    LibraryGridSpec last_b = b_form_grid();
+    last_b.torsion_offset[8] = 162;  // eps 162 + 240 = 42 + 360
+    last_b.torsion_offset[11] = 334; // beta 334 + 240 = 214 + 360
+    std::vector<std::array<int, 4>> found[2];
+    std::vector<float> scores[2];
+    int last_entry = 0;
+    for (int exhaustive = 0; exhaustive <= 1; ++exhaustive) {
+        Fixture x("AAAAAAAA", "TTTTTTTT", last_b);
+        wide(x);
+        x.standard_b(3, 0);
+        GapFillingState& w = x.s.gap_filling;
+        w.exhaustive_gap_search = exhaustive == 1;
+        w.use_reach_index = exhaustive == 0;
+        w.anchor_base = 3;
+        w.anchor_solution = 1;
+        w.predecessor_count = 1;
+        GapBase g;
+        g.k = 4;
+        g.first_gap_base = true;
+        search_gap_base(x.t, x.s, g);
+        const CandidateList& c = x.s.candidates;
+        last_entry = x.s.library.library_entry_count;
+        for (int i = 1; i <= c.candidate_count; ++i) {
+            found[exhaustive].push_back({c.candidate_sugar_point[i], c.candidate_v2_index[i],
+                                         c.candidate_library_entry[i], c.candidate_previous[i]});
+            scores[exhaustive].push_back(c.candidate_score[i]);
+        }
+        if (exhaustive == 1) {
+            EXPECT_GT(w.full_scan_cells, 0);
+            EXPECT_EQ(w.indexed_cells, 0);
+        }
+    }
+    int on_last = 0;
+    for (const auto& l : found[1]) on_last += l[2] == last_entry ? 1 : 0;
+    EXPECT_GT(on_last, 0);
+    EXPECT_EQ(found[0], found[1]);
+    EXPECT_EQ(scores[0], scores[1]);
+}
+
 // The first gap base keeps every link it finds and is too poor only below max_candidates / 5.
 TEST(GapFilling, TheFirstGapBaseIsNotCappedAndTooPoorOnlyBelowAFifthOfTheCap) {
     struct Case {
