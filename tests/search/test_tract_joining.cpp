@@ -379,6 +379,75 @@ TEST(TractJoining, KnownSolutionsThatDoNotReachTheTargetSendTheWalkToASearchOfTh
     EXPECT_EQ(l[5].substr(0, 35), "Base   5:  Start of Repeat Tract  2");
 }
 
+// Two tracts start at base 6. The join from base 5 into the first one takes a new solution of
+// base 5 whose predecessor the commit at base 5 had just added to base 4; the join into the
+// second fails, and base 5 is recalculated until the tract is given up. The joined solution keeps
+// that predecessor with its keys and score: the one complete path through it is the path of the
+// same walk without the failing target.
+TEST(TractJoining, ARecalculationAfterAJoinKeepsTheJoinedSolutionsPredecessor) {
+    struct Result {
+        std::array<int, 4> joined{}, predecessor{};  // keys and previous of (5, 1) and of (4, P)
+        float joined_score = 0, predecessor_score = 0;
+        int added = 0, saved = 0, path_at_4 = 0;
+        float path_score = 0;
+        bool recalculated = false;
+    };
+    Result r[2];
+    for (int failing = 0; failing <= 1; ++failing) {
+        SCOPED_TRACE(failing == 1 ? "with the failing target" : "alone");
+        Fixture x("AAAAAAAA", "TTTTTTTT");
+        x.t.backbone_input.max_structures = 5;
+        x.t.backbone_input.max_candidates = 2;
+        SearchTolerances& tol = x.s.tolerances;
+        tol.sugar_bond_tolerance_start = tol.backbone_bond_tolerance_start = 0.8f;
+        tol.sugar_angle_tolerance_start = tol.backbone_angle_tolerance_start = 80.0f;
+        for (int b = 1; b <= 3; ++b) x.standard_b(b, b == 1 ? 0 : 1);
+        x.tract(1, 1, 1, 3, {1, 1, 1});
+        x.b_like(6, 1, 0, 1.0f);
+        x.tract(1, 2, 6, 8, {1, 1, 1});
+        for (int b = 7; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+        if (failing == 1) {
+            // The second target's link turns eps by 120 degrees; its phosphorus is blocked.
+            x.solution(6, 2, b_sugar_point, b_v2_index, b_library_entry + 81, 0, 1.0f);
+            for (int b = 7; b <= 8; ++b) x.b_like(b, 2, 2, 1.0f);
+            x.tract(1, 3, 6, 8, {2, 2, 2});
+            x.block_solution(6, 2, 8);
+        }
+        x.own_files(4, 8);
+        x.fill(1, 1, 8, 1);
+        const std::vector<std::string> l = x.listing_from("Base   3");
+        EXPECT_EQ(Fixture::containing(l, "RTs 1- 2:  Connected ").size(), 1u);
+        Result& o = r[failing];
+        o.recalculated = !Fixture::containing(l, "Recalculating Solutions").empty();
+        const SolutionTable& st = x.s.solutions;
+        ASSERT_EQ(st.solution_previous(6, 1), 1);
+        const int p = st.solution_previous(5, 1);
+        ASSERT_GT(p, 0);
+        o.joined = {st.solution_sugar_point(5, 1), st.solution_v2_index(5, 1), st.solution_library_entry(5, 1), p};
+        o.predecessor = {st.solution_sugar_point(4, p), st.solution_v2_index(4, p), st.solution_library_entry(4, p),
+                         st.solution_previous(4, p)};
+        o.joined_score = st.solution_score(5, 1);
+        o.predecessor_score = st.solution_score(4, p);
+        o.added = x.count(4);
+        rank_paths(x.t, x.s, x.f);
+        o.saved = x.s.paths.saved_path_count[1];
+        o.path_at_4 = x.s.paths.path_solution(1, 4, 1);
+        o.path_score = x.s.paths.path_score(1, 1);
+    }
+    EXPECT_FALSE(r[0].recalculated);
+    EXPECT_TRUE(r[1].recalculated);
+    EXPECT_GE(r[1].added, r[0].added);
+    EXPECT_EQ(r[1].joined, r[0].joined);
+    EXPECT_EQ(r[1].predecessor, r[0].predecessor);
+    EXPECT_EQ(r[1].joined_score, r[0].joined_score);
+    EXPECT_EQ(r[1].predecessor_score, r[0].predecessor_score);
+    for (const Result& o : r) {
+        EXPECT_EQ(o.saved, 1);
+        EXPECT_EQ(o.path_at_4, o.joined[3]);
+    }
+    EXPECT_EQ(r[1].path_score, r[0].path_score);
+}
+
 TEST(TractJoining, JoinsThatFailAfterBothPassesRecalculateTheGapBaseUntilTheTractIsGivenUp) {
     Fixture x("AAAAAAAA", "TTTTTTTT");
     for (int b = 1; b <= 3; ++b) x.standard_b(b, b == 1 ? 0 : 1);
