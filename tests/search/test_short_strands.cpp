@@ -80,6 +80,8 @@ TEST(ShortStrands, AStrandOfOneBaseOfAnyFormIsRefusedAtItsDeckLineBeforeTheSearc
     for (const char* form : {"0", "1", "2", "3", "4"})
         cases.push_back({form, built_deck("GC", "G", "00", form), 2, 4});
     cases.push_back({"strand 1 of one base, standard form", built_deck("G", "GC", "1", "11"), 1, 3});
+    // A sequence continued on a blank line: the line of its base.
+    cases.push_back({"continued sequence", built_deck("GC", "G*\n", "00", "1"), 2, 4});
     // An input structure whose two strands have one base each: the line naming its file.
     cases.push_back({"input structure",
                      {"input structure", fc::format(fc::Layout("6I2"), {0, 1, 0, 1, 0, 0}),
