@@ -192,14 +192,16 @@ struct Join {
             st.solution_previous(B, T) = w.best_join_solution[at(u)];
             if (kind == JoinKind::accepted) st.solution_score(B, T) = saved_target_score;
         }
-        // A later join through the best join's own solution is the best join still.
+        // A later join through the best join's own solution is the best join still: its record
+        // keeps the partner it has, and the other records theirs.
         const bool best = w.best_join_solution[at(u)] == m;
+        const bool best_again = best && !first && former == 0;
         if (kind == JoinKind::accepted) {
             if (best && first) edit_solution_file(1, 2, 0, T, 0.0f, ds, k, dsc, s, f);
             else if (best) edit_solution_file(4, 0, former, T, 0.0f, ds, k, dsc, s, f);
             else edit_solution_file(1, 3, 0, 0, 0.0f, ds, k, dsc, s, f);
         } else {
-            if (best && first) edit_solution_file(3, 1, m, T, 0.0f, ds, k, dsc, s, f);
+            if (best && (first || best_again)) edit_solution_file(3, 1, m, T, 0.0f, ds, k, dsc, s, f);
             else if (best) edit_solution_file(3, 2, m, T, 0.0f, ds, k, dsc, s, f);
             else edit_solution_file(3, 3, m, 0, 0.0f, ds, k, dsc, s, f);
         }

@@ -267,7 +267,15 @@ TEST(TractJoining, ASecondKnownConnectionIntoATargetKeepsTheTargetsScore) {
     x.b_like(5, 1, 1, 2.5f);
     x.tract(1, 3, 5, 8, {1, 1, 1, 1});
     for (int b = 6; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+    // Base 4's second solution is the best join into some other tract of an earlier walk.
+    x.b_like(4, 2, 0, 0.5f);
     x.own_files(4, 8);
+    {
+        std::vector<std::string> file = x.file_lines(4);
+        file[2] += "(repcon)    2";
+        x.dir.write(solution_file_name(1, 4, 1), nbtest::text(file));
+    }
+    const std::string record4_2 = record_text(x, 4, 2);
     const std::string record5 = record_text(x, 5, 1);
     x.fill(1, 1, 8, 1);
     const std::vector<std::string> l = x.listing_from("Base   3");
@@ -278,8 +286,10 @@ TEST(TractJoining, ASecondKnownConnectionIntoATargetKeepsTheTargetsScore) {
     EXPECT_EQ(st.solution_previous(5, 1), 1);
     EXPECT_FLOAT_EQ(st.solution_score(5, 1), 2.5f);
     EXPECT_EQ(record_text(x, 5, 1), record5);
-    // Base 4's record: the first connection's partner stays, the second adds none.
+    // Base 4's records: the first connection's partner stays, the second connection changes
+    // nothing, and the other record keeps its partner.
     EXPECT_EQ(record_text(x, 4, 1).substr(48), "(repcon)    1");
+    EXPECT_EQ(record_text(x, 4, 2), record4_2);
 
     rank_paths(x.t, x.s, x.f);
     const std::vector<std::string> c = x.dir.lines("srtcnnct.dat");
