@@ -283,7 +283,7 @@ void assemble_structure(Tables& t, SearchState& s, RunFiles& f, OutputText& mode
     for (int strand = 1; strand <= strands; ++strand)
         if (t.strands.strand_base_count[static_cast<std::size_t>(strand)] < 2)
             fatal("strand " + std::to_string(strand) + " has fewer than two bases: no backbone can be assembled",
-                  f.deck.name());
+                  f.deck.name(), t.strands.strand_deck_line[static_cast<std::size_t>(strand)]);
     t.atoms.atom_count = t.cases.fixed_atom_count;
     int last = 0;
     for (int strand = 1; strand <= strands; ++strand) {

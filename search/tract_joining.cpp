@@ -175,11 +175,12 @@ struct Join {
     }
 
     // The join's bookkeeping for target u: the join count, the best join, the files of base k and
-    // of the target base.
+    // of the target base. `saved_target_score` is the target's score before a joining search
+    // accepted a candidate; a connection writes no score at all.
     void bookkeeping(JoinKind kind, int u, int m, int B, int T, float saved_target_score) {
         const int ds = t.cases.data_set_index, dsc = t.cases.data_set_count;
         const int joins = ++tr.tract_connection(u, 0);
-        bool best = true, first = joins == 1;
+        const bool first = joins == 1;
         int former = 0;
         if (first) {
             w.best_join_solution[at(u)] = m;
@@ -187,16 +188,20 @@ struct Join {
             former = w.best_join_solution[at(u)];
             w.best_join_solution[at(u)] = m;
         } else {
-            best = false;
+            // The target keeps its best join, and the score it had.
             st.solution_previous(B, T) = w.best_join_solution[at(u)];
-            st.solution_score(B, T) = saved_target_score;
+            if (kind == JoinKind::accepted) st.solution_score(B, T) = saved_target_score;
         }
+        // A later join through the best join's own solution is the best join still: its record
+        // keeps the partner it has, and the other records theirs.
+        const bool best = w.best_join_solution[at(u)] == m;
+        const bool best_again = best && !first && former == 0;
         if (kind == JoinKind::accepted) {
             if (best && first) edit_solution_file(1, 2, 0, T, 0.0f, ds, k, dsc, s, f);
             else if (best) edit_solution_file(4, 0, former, T, 0.0f, ds, k, dsc, s, f);
             else edit_solution_file(1, 3, 0, 0, 0.0f, ds, k, dsc, s, f);
         } else {
-            if (best && first) edit_solution_file(3, 1, m, T, 0.0f, ds, k, dsc, s, f);
+            if (best && (first || best_again)) edit_solution_file(3, 1, m, T, 0.0f, ds, k, dsc, s, f);
             else if (best) edit_solution_file(3, 2, m, T, 0.0f, ds, k, dsc, s, f);
             else edit_solution_file(3, 3, m, 0, 0.0f, ds, k, dsc, s, f);
         }

@@ -35,8 +35,11 @@ void check_design(Walk& k) {
     int total = 0;
     for (int s = 1; s <= st.strand_count; ++s) {
         const int n = st.strand_base_count[static_cast<std::size_t>(s)];
-        if (n == 1 && k.form(total + 1) == 0)
-            fatal("strand " + std::to_string(s) + " has a single base, whose backbone cannot be searched", deck);
+        // Whatever its backbone form, such a strand could never be assembled: it is refused
+        // before its data set is searched, at the deck line that gives it.
+        if (n < 2)
+            fatal("strand " + std::to_string(s) + " has fewer than two bases: no backbone can be assembled", deck,
+                  st.strand_deck_line[static_cast<std::size_t>(s)]);
         total += n;
     }
     if (total > search_base_capacity) capacity_exceeded("SolutionTable bases", search_base_capacity, deck);

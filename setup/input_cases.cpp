@@ -60,6 +60,9 @@ void read_input_structure_case(Tables& t, SetupState& st, RunFiles& f) {
 
     const Where named_at = st.case_name_line[static_cast<std::size_t>(c.case_index)];
     GTSQPD(s, f.folder, c.pdb_file_name, t.run.input_structure_mode, named_at);
+    // Every strand of the case comes from its structure file.
+    for (int strand = 1; strand <= s.strand_count && strand <= strand_capacity; ++strand)
+        s.strand_deck_line[static_cast<std::size_t>(strand)] = named_at.line;
     const int mode = t.run.input_structure_mode;
 
     // Residue ranges from the sequence; the strands' codes go to the listing in the first case.

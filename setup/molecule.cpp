@@ -30,6 +30,7 @@ void read_sequences(Tables& t, RunFiles& f) {
     int q = 0;  // the running sequence position
     for (int strand = 1; strand <= st.strand_count; ++strand) {
         st.strand_base_count[strand] = 0;
+        st.strand_deck_line[strand] = 0;
         bool strand_goes_on = true;
         while (strand_goes_on) {
             const std::string& line = f.deck.require(RunFiles::deck_what);
@@ -58,6 +59,7 @@ void read_sequences(Tables& t, RunFiles& f) {
                 if (p > residue_capacity)
                     capacity_exceeded("ResidueTable residues", residue_capacity, f.deck.name(),
                                       f.deck.line_number());
+                if (st.strand_deck_line[strand] == 0) st.strand_deck_line[strand] = f.deck.line_number();
                 if (p > 1) res.residue_first_atom[p] = res.residue_last_atom[p - 1] + 1;
                 ATMTOT(st, p, 0, fixed);
                 res.residue_last_atom[p] = fixed;
@@ -69,6 +71,7 @@ void read_sequences(Tables& t, RunFiles& f) {
                                " has a base code in every column up to 76 and no end mark",
                            f);
         }
+        if (st.strand_deck_line[strand] == 0) st.strand_deck_line[strand] = f.deck.line_number();
     }
     res.residue_count = q;
 }

@@ -89,6 +89,9 @@ struct ResidueTable {
 struct StrandTable {
     int strand_count = 0;  // also the first field of the run-control line
     std::array<int, strand_capacity + 1> strand_base_count{};
+    // The control-deck line that gives each strand: the line of its first base code (its end
+    // mark when it has none), or the line naming the structure file its strands come from.
+    std::array<int, strand_capacity + 1> strand_deck_line{};
     std::array<char, sequence_capacity + 1> sequence_codes{};
     // [level][strand column], columns 1 to 4 used.
     std::array<std::array<int, strand_capacity + 1>, residue_capacity + 1> strand_sequence_position{};

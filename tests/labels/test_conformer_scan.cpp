@@ -155,6 +155,29 @@ TEST(ConformerScan, ContactsDependOnTheRowsTestedBeforeThem) {
     }
 }
 
+// Residue 2 has one row touching the conformer's O1 and twelve rows 60 A out: its centre lies
+// far from the label, its rows spread as wide. The touching row, tested before the far ones,
+// makes the conformer clash; tested after them it is hidden by the far-residue skip.
+TEST(ConformerScan, AResidueSpreadFarFromItsCentreIsTestedRowByRow) {
+    const Outcome base = clean_conformer(180, 180, 180);
+    for (bool touching_first : {true, false}) {
+        SCOPED_TRACE(touching_first ? "touching row first" : "touching row last");
+        const Outcome o = both_scans([&](LabelRun& r) {
+            bare_residue(r);
+            if (touching_first) r.add(" C2 ", 2, beyond_o1(base, 0.8));
+            for (int k = 0; k < 12; ++k) r.add(" C3 ", 2, beyond_o1(base, 60.0 + 0.5 * k));
+            if (!touching_first) r.add(" C2 ", 2, beyond_o1(base, 0.8));
+            r.labels(1);
+            r.deck({record("bare.lib", 1, 1, 0.5, 1, 1, 1, 180, 180, 180)});
+            r.structure();
+        });
+        const std::vector<std::string> lines = scan_lines(o.listing);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(31), touching_first ? " clash" : " conformer fit");
+        EXPECT_EQ(o.extra.size(), touching_first ? 0u : 13u);
+    }
+}
+
 TEST(ConformerScan, HydrophobicContactFitTakesMethylCarbonsBetweenThreeAndSevenAngstrom) {
     const Outcome base = clean_conformer(180, 180, 180);
     const P3 c3 = conformer_atom(base, 1, " C3 "), c4 = conformer_atom(base, 1, " C4 "), n1 = conformer_atom(base, 1, " N1 ");

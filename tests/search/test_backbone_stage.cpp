@@ -115,7 +115,7 @@ TEST(BackboneStage, FormDigitsOfALongStrandContinueOnTheNextLineAndEveryStrandSt
 }
 
 TEST(BackboneStage, Column27OfTheSecondLineIsNotReadAndEchoedBlank) {
-    Stage st({line1, " 30 30   10 10.0 0.10 10.0x 0 2 0 0 0 0"}, {1});
+    Stage st({line1, " 30 30   10 10.0 0.10 10.0x 0 2 0 0 0 0"}, {2});
     st.library();
     EXPECT_TRUE(mentions(st.run(), "bases but the model only"));
     const std::vector<std::string> l = st.listing();

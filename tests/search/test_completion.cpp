@@ -3,6 +3,7 @@
 // geometry, DNA and RNA names, and one plain model file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -242,29 +243,66 @@ TEST(Completion, AFileWithHydrogensGetsNoneAdded) {
     for (const std::string& l : atoms) EXPECT_NE(col(l, 13, 16), "1H5'");
 }
 
-TEST(Completion, AResidueLackingASugarAtomGetsNoSugarHydrogensAndIsListed) {
-    std::string pdb = without_hydrogens(built_duplex({"GCAT", "ATGC"}));
-    // Drop the C4' of residue 2.
+// The file with the atoms of residue 2 named `name` given the name `to` instead (an empty `to`
+// drops them).
+std::string renamed_in_residue_2(const std::string& pdb, const std::vector<std::string>& names, const std::string& to) {
     std::string out, line;
     std::stringstream in(pdb);
     while (std::getline(in, line)) {
-        if (line.starts_with("ATOM") && col(line, 13, 16) == " C4'" && std::stoi(col(line, 23, 26)) == 2) continue;
+        const bool hit = line.starts_with("ATOM") && std::stoi(col(line, 23, 26)) == 2 &&
+                         std::find(names.begin(), names.end(), col(line, 13, 16)) != names.end();
+        if (hit && to.empty()) continue;
+        if (hit) line.replace(12, 4, to);
         out += line + "\n";
     }
-    Completed c(out);
-    ASSERT_EQ(c.run.status, 0) << c.run.err;
-    const auto residues = residues_of(c.atoms());
-    ASSERT_EQ(residues.size(), 8u);
-    EXPECT_EQ(find_atom(residues[1], "1H5'"), nullptr);
-    EXPECT_NE(find_atom(residues[0], "1H5'"), nullptr);
-    EXPECT_NE(find_atom(residues[2], "1H5'"), nullptr);
-    int listed = 0;
-    for (const std::string& l : c.dir.lines("data.add"))
-        if (l.find("missing") != std::string::npos) {
-            ++listed;
-            EXPECT_EQ(l, "Residue   2 of duplex.pdb: no sugar hydrogens, atom  C4' is missing");
+    return out;
+}
+
+// Each sugar atom that the hydrogens are built on, missing in turn from residue 2: that residue
+// gets no sugar hydrogens and the listing names it; the residues around it get theirs, and every
+// hydrogen of the model sits at a bond's length from an atom of its own residue.
+TEST(Completion, AResidueLackingASugarAtomGetsNoSugarHydrogensAndIsListed) {
+    const std::string dna = without_hydrogens(built_duplex({"GCAT", "ATGC"}));
+    const std::string rna = as_rna(one_letter_names(dna));
+    struct Case {
+        std::vector<std::string> names;  // the atom as the file may name it
+        std::string to;                  // empty: dropped; else renamed to this
+        bool rna;
+        std::string listed;
+    };
+    const std::vector<Case> cases = {
+        {{" O5'"}, "", false, " O5'"}, {{" C5'"}, "", false, " C5'"},
+        {{" C4'"}, "", false, " C4'"}, {{" O1'", " O4'"}, "", false, " O4'"},
+        {{" C1'"}, "", false, " C1'"}, {{" C2'"}, "", false, " C2'"},
+        {{" C3'"}, "", false, " C3'"},
+        // An RNA residue whose hydroxyl oxygen is named "O2' ": it is RNA, but has no " O2'".
+        {{" O2'"}, "O2' ", true, " O2'"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.listed);
+        Completed c(renamed_in_residue_2(k.rna ? rna : dna, k.names, k.to));
+        ASSERT_EQ(c.run.status, 0) << c.run.err;
+        const auto residues = residues_of(c.atoms());
+        ASSERT_EQ(residues.size(), 8u);
+        for (const char* h : {"1H5'", "2H5'", " H4'", " H1'", "1H2'", " H3'"}) {
+            EXPECT_EQ(find_atom(residues[1], h), nullptr) << h;
+            EXPECT_NE(find_atom(residues[0], h), nullptr) << h;
+            EXPECT_NE(find_atom(residues[2], h), nullptr) << h;
         }
-    EXPECT_EQ(listed, 1);
+        for (const auto& r : residues)
+            for (const std::string& h : r) {
+                if (col(h, 13, 16).find('H') == std::string::npos) continue;
+                double nearest = 1.0e9;
+                for (const std::string& a : r)
+                    if (col(a, 13, 16).find('H') == std::string::npos) nearest = std::min(nearest, dist(h, a));
+                EXPECT_LT(nearest, 1.2) << h;
+            }
+        std::vector<std::string> listed;
+        for (const std::string& l : c.dir.lines("data.add"))
+            if (l.find("missing") != std::string::npos) listed.push_back(l);
+        EXPECT_EQ(listed, std::vector<std::string>{"Residue   2 of duplex.pdb: no sugar hydrogens, atom " + k.listed +
+                                                    " is missing"});
+    }
 }
 
 TEST(Completion, EveryCaseCompletesItsOwnStructureIntoItsOwnFile) {

@@ -293,6 +293,59 @@ TEST(GapSearch, ALinkEqualToTheWorstReplacesTheLowestNumberedWorstEntry) {
     EXPECT_EQ(c.candidate_flag[2], 1);
 }
 
+// The same two equal predecessors with a list of one, where the link placed by a tie with the
+// worst entry stays in the list to the end: its whole key (v2 index included) and its
+// predecessor are the tied link's, not those of the first link the list held.
+TEST(GapSearch, ALinkPlacedByATieWithTheWorstStaysWithItsWholeKey) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    wide(x);
+    x.standard_b(3, 0);
+    CandidateList& c = x.s.candidates;
+    x.s.gap_filling.predecessor_count = 2;
+    GapBase g;
+    g.k = 4;
+    search_gap_base(x.t, x.s, g);
+    struct Link {
+        int p, v, e, previous;
+        float score;
+        bool by_tie;
+    };
+    std::vector<Link> all;
+    for (int i = 1; i <= c.candidate_count; ++i)
+        all.push_back({c.candidate_sugar_point[i], c.candidate_v2_index[i], c.candidate_library_entry[i],
+                       c.candidate_previous[i], c.candidate_score[i], false});
+    ASSERT_GE(all.size(), 4u);
+    // A list of one: every link not above the one kept takes its place, so the link kept at the
+    // end is the last of the lowest value, placed by a tie with its equal from the predecessor
+    // before.
+    const int cap = 1;
+    {
+        std::vector<Link> want;
+        for (Link l : all) {
+            if (want.empty()) {
+                want.push_back(l);
+                continue;
+            }
+            l.by_tie = l.score == want[0].score;
+            if (!(l.score > want[0].score)) want[0] = l;
+        }
+        ASSERT_TRUE(want[0].by_tie);
+        ASSERT_EQ(want[0].previous, 2);
+        x.t.backbone_input.max_candidates = cap;
+        g.capped = true;
+        search_gap_base(x.t, x.s, g);
+        ASSERT_EQ(c.candidate_count, cap);
+        for (int i = 1; i <= cap; ++i) {
+            const Link& l = want[static_cast<std::size_t>(i - 1)];
+            EXPECT_EQ(c.candidate_sugar_point[i], l.p) << i;
+            EXPECT_EQ(c.candidate_v2_index[i], l.v) << i;
+            EXPECT_EQ(c.candidate_library_entry[i], l.e) << i;
+            EXPECT_EQ(c.candidate_previous[i], l.previous) << i;
+            EXPECT_EQ(c.candidate_score[i], l.score) << i;
+        }
+    }
+}
+
 // The search that proposes from the link reach index at the first visit of a cell and keeps its
 // reach for the later predecessors, the same with every entry tested at the first visit, and the
 // search that tests every entry for every predecessor give the same walk: the same listing,
@@ -396,6 +449,49 @@ TEST(GapSearch, TheC3WindowOfEveryV2IndexIsMeasuredOnTheGapBaseAlsoAfterALinkWas
     EXPECT_GT(last_accepted, 0);
 }
 
+// The exhaustive reference itself tries the library's last entry: with a library whose last entry
+// is the B-like link, the reference accepts links on it, and the indexed search finds the same
+// candidates in the same order.
+TEST(GapSearch, TheExhaustiveReferenceTriesTheLibrarysLastEntry) {
+    LibraryGridSpec last_b = b_form_grid();
+    last_b.torsion_offset[8] = 162;  // eps 162 + 240 = 42 + 360
+    last_b.torsion_offset[11] = 334; // beta 334 + 240 = 214 + 360
+    std::vector<std::array<int, 4>> found[2];
+    std::vector<float> scores[2];
+    int last_entry = 0;
+    for (int exhaustive = 0; exhaustive <= 1; ++exhaustive) {
+        Fixture x("AAAAAAAA", "TTTTTTTT", last_b);
+        wide(x);
+        x.standard_b(3, 0);
+        GapFillingState& w = x.s.gap_filling;
+        w.exhaustive_gap_search = exhaustive == 1;
+        w.use_reach_index = exhaustive == 0;
+        w.anchor_base = 3;
+        w.anchor_solution = 1;
+        w.predecessor_count = 1;
+        GapBase g;
+        g.k = 4;
+        g.first_gap_base = true;
+        search_gap_base(x.t, x.s, g);
+        const CandidateList& c = x.s.candidates;
+        last_entry = x.s.library.library_entry_count;
+        for (int i = 1; i <= c.candidate_count; ++i) {
+            found[exhaustive].push_back({c.candidate_sugar_point[i], c.candidate_v2_index[i],
+                                         c.candidate_library_entry[i], c.candidate_previous[i]});
+            scores[exhaustive].push_back(c.candidate_score[i]);
+        }
+        if (exhaustive == 1) {
+            EXPECT_GT(w.full_scan_cells, 0);
+            EXPECT_EQ(w.indexed_cells, 0);
+        }
+    }
+    int on_last = 0;
+    for (const auto& l : found[1]) on_last += l[2] == last_entry ? 1 : 0;
+    EXPECT_GT(on_last, 0);
+    EXPECT_EQ(found[0], found[1]);
+    EXPECT_EQ(scores[0], scores[1]);
+}
+
 // The first gap base keeps every link it finds and is too poor only below max_candidates / 5.
 TEST(GapFilling, TheFirstGapBaseIsNotCappedAndTooPoorOnlyBelowAFifthOfTheCap) {
     struct Case {
@@ -421,6 +517,39 @@ TEST(GapFilling, TheFirstGapBaseIsNotCappedAndTooPoorOnlyBelowAFifthOfTheCap) {
         } else {
             EXPECT_GT(found, c.max_candidates);
             EXPECT_TRUE(at_start) << l[0];
+        }
+    }
+}
+
+// The fifth of the cap is an integer division: with f links found at the first gap base at the
+// start tolerances, caps of 5 f and 5 f + 4 leave it as it is, a cap of 5 f + 5 widens it.
+TEST(GapFilling, TheFirstGapBaseIsTooPoorFromACapOfFiveTimesItsLinksPlusFive) {
+    auto first_line = [](int cap) {
+        Fixture x("AAAAAAAA", "TTTTTTTT");
+        wide(x);
+        x.t.backbone_input.max_candidates = cap;
+        standard_start(x);
+        x.own_files(4, 8);
+        x.fill(1, 1, 8, 1);
+        const std::vector<std::string> l = x.listing_from("Base   4:  Solutions:");
+        return l.empty() ? std::string() : l[0];
+    };
+    const std::string start = first_line(2);
+    ASSERT_EQ(start.size(), 67u);
+    const int found = fixedcol::int_at(start, 22, 5, Where{});
+    ASSERT_GT(found, 0);
+    struct Case {
+        int cap;
+        bool widened;
+    };
+    for (const Case& c : {Case{5 * found, false}, Case{5 * found + 4, false}, Case{5 * found + 5, true}}) {
+        SCOPED_TRACE(c.cap);
+        const std::string l = first_line(c.cap);
+        if (c.widened) {
+            EXPECT_NE(l.substr(26), start.substr(26));
+            EXPECT_GE(fixedcol::int_at(l, 22, 5, Where{}), found + 1);
+        } else {
+            EXPECT_EQ(l, start);
         }
     }
 }

@@ -11,6 +11,8 @@
 #include "gap_fixture.h"
 #include "search/gap_search.h"
 #include "search/solution_records.h"
+#include "search/stages.h"
+#include "search/tract_joining.h"
 #include "toolkit/fixedcol.h"
 
 namespace {
@@ -204,11 +206,101 @@ TEST(TractJoining, ATargetJoinedFromTwoTractsKeepsTheJoinFromTheLowerScoredSolut
     }
 }
 
+// Two candidates of base 4 with the same link and the same value (3.0), split differently between
+// link and sugar score: the joining search keeps the first, so the new solution of base 4 has the
+// first one's link score and the target the first one's sugar score.
+TEST(TractJoining, AmongJoinsOfEqualValueTheFirstCandidateIsKept) {
+    JoinCase c;
+    Fixture& x = c.x;
+    x.tract(1, 1, 1, 3, {1, 1, 1});
+    x.keyed(5, 1, {c.sugar5[0], c.sugar5[1], c.link4[2]}, 0, 5.0f);
+    x.tract(1, 2, 5, 8, {1, 1, 1, 1});
+    for (int b = 6; b <= 8; ++b) x.keyed(b, 1, {c.sugar5[0], c.sugar5[1], c.link4[2]}, 1, 2.0f);
+    x.own_files(4, 8);
+    CandidateList& cl = x.s.candidates;
+    cl.candidate_count = 2;
+    const float link_score[] = {0.0f, 1.0f, 2.0f}, sugar_score[] = {0.0f, 2.0f, 1.0f};
+    for (int j = 1; j <= 2; ++j) {
+        cl.candidate_sugar_point[j] = c.link4[0];
+        cl.candidate_v2_index[j] = c.link4[1];
+        cl.candidate_library_entry[j] = c.link4[2];
+        cl.candidate_previous[j] = 1;
+        cl.candidate_score[j] = link_score[j];
+        cl.candidate_sugar_score[j] = sugar_score[j];
+    }
+    GapFillingState& w = x.s.gap_filling;
+    w.strand = GapStrand{1, 1, 8, 1};
+    w.tract = 1;
+    w.walk_case = WalkCase::end;
+    w.anchor_base = 3;
+    w.anchor_solution = 1;
+    w.predecessor_count = 2;
+    w.known_count = 0;
+    EXPECT_EQ(join_tracts(x.t, x.s, x.f, 4, JoinSource::candidates), JoinEnd::walk_on);
+    const SolutionTable& st = x.s.solutions;
+    ASSERT_EQ(x.count(4), 1);
+    EXPECT_EQ(st.solution_previous(5, 1), 1);
+    EXPECT_FLOAT_EQ(st.solution_score(4, 1), 1.0f);
+    EXPECT_FLOAT_EQ(st.solution_score(5, 1), 2.0f);
+    EXPECT_EQ(st.solution_v2_index(4, 1), c.link4[1]);
+    const SolutionRecord r5 = read_solution_record(record_text(x, 5, 1), Where{"solbb005.dat", 2});
+    EXPECT_FLOAT_EQ(r5.score, 2.0f);
+}
+
 // Bases 1 to 3 of standard B form (tract 1) and a solution of base 4 that continues them.
 void known_start(Fixture& x) {
     for (int b = 1; b <= 3; ++b) x.standard_b(b, b == 1 ? 0 : 1);
     x.tract(1, 1, 1, 3, {1, 1, 1});
     x.b_like(4, 1, 1, 1.0f);
+}
+
+// Two tracts that end at base 3 on the same solution both reach tract 3 through the same known
+// solution of base 4: the second connection is not the best join (its base-4 solution scores no
+// lower), and a connection writes no score, so the target keeps its own in the table, in the
+// connection file and in the ranked path.
+TEST(TractJoining, ASecondKnownConnectionIntoATargetKeepsTheTargetsScore) {
+    Fixture x("AAAAAAAA", "TTTTTTTT");
+    x.t.backbone_input.min_repeat_tract_length = 2;
+    x.t.backbone_input.max_structures = 5;
+    known_start(x);
+    x.tract(1, 2, 2, 3, {1, 1});
+    x.b_like(5, 1, 1, 2.5f);
+    x.tract(1, 3, 5, 8, {1, 1, 1, 1});
+    for (int b = 6; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+    // Base 4's second solution is the best join into some other tract of an earlier walk.
+    x.b_like(4, 2, 0, 0.5f);
+    x.own_files(4, 8);
+    {
+        std::vector<std::string> file = x.file_lines(4);
+        file[2] += "(repcon)    2";
+        x.dir.write(solution_file_name(1, 4, 1), nbtest::text(file));
+    }
+    const std::string record4_2 = record_text(x, 4, 2);
+    const std::string record5 = record_text(x, 5, 1);
+    x.fill(1, 1, 8, 1);
+    const std::vector<std::string> l = x.listing_from("Base   3");
+    EXPECT_EQ(Fixture::containing(l, "RTs 1- 3:  Connected (Known)").size(), 1u);
+    EXPECT_EQ(Fixture::containing(l, "RTs 2- 3:  Connected (Known)").size(), 1u);
+    EXPECT_EQ(x.s.tracts.tract_connection(3, 0), 2);
+    const SolutionTable& st = x.s.solutions;
+    EXPECT_EQ(st.solution_previous(5, 1), 1);
+    EXPECT_FLOAT_EQ(st.solution_score(5, 1), 2.5f);
+    EXPECT_EQ(record_text(x, 5, 1), record5);
+    // Base 4's records: the first connection's partner stays, the second connection changes
+    // nothing, and the other record keeps its partner.
+    EXPECT_EQ(record_text(x, 4, 1).substr(48), "(repcon)    1");
+    EXPECT_EQ(record_text(x, 4, 2), record4_2);
+
+    rank_paths(x.t, x.s, x.f);
+    const std::vector<std::string> c = x.dir.lines("srtcnnct.dat");
+    const auto base5 = std::find(c.begin(), c.end(), "base   5     1");
+    ASSERT_NE(base5, c.end());
+    ASSERT_LT(base5 + 3, c.end());
+    EXPECT_EQ(base5[2], "   2.50");
+    EXPECT_EQ(base5[3], "      1");
+    // One path through solution 1 of every base: 0 + 0 + 0 + 1.0 + 2.5 + 1.0 + 1.0 + 1.0.
+    EXPECT_EQ(x.s.paths.saved_path_count[1], 1);
+    EXPECT_FLOAT_EQ(x.s.paths.path_score(1, 1), 6.5f);
 }
 
 TEST(TractJoining, AFormThreeGapBaseTakesItsConnectionRecordsInTargetOrderOneForEachTarget) {
@@ -295,6 +387,75 @@ TEST(TractJoining, KnownSolutionsThatDoNotReachTheTargetSendTheWalkToASearchOfTh
     EXPECT_EQ(l[3], "Base   3:  Known Solutions:        1");
     EXPECT_EQ(l[4].substr(0, 21), "Base   4:  Solutions:");
     EXPECT_EQ(l[5].substr(0, 35), "Base   5:  Start of Repeat Tract  2");
+}
+
+// Two tracts start at base 6. The join from base 5 into the first one takes a new solution of
+// base 5 whose predecessor the commit at base 5 had just added to base 4; the join into the
+// second fails, and base 5 is recalculated until the tract is given up. The joined solution keeps
+// that predecessor with its keys and score: the one complete path through it is the path of the
+// same walk without the failing target.
+TEST(TractJoining, ARecalculationAfterAJoinKeepsTheJoinedSolutionsPredecessor) {
+    struct Result {
+        std::array<int, 4> joined{}, predecessor{};  // keys and previous of (5, 1) and of (4, P)
+        float joined_score = 0, predecessor_score = 0;
+        int added = 0, saved = 0, path_at_4 = 0;
+        float path_score = 0;
+        bool recalculated = false;
+    };
+    Result r[2];
+    for (int failing = 0; failing <= 1; ++failing) {
+        SCOPED_TRACE(failing == 1 ? "with the failing target" : "alone");
+        Fixture x("AAAAAAAA", "TTTTTTTT");
+        x.t.backbone_input.max_structures = 5;
+        x.t.backbone_input.max_candidates = 2;
+        SearchTolerances& tol = x.s.tolerances;
+        tol.sugar_bond_tolerance_start = tol.backbone_bond_tolerance_start = 0.8f;
+        tol.sugar_angle_tolerance_start = tol.backbone_angle_tolerance_start = 80.0f;
+        for (int b = 1; b <= 3; ++b) x.standard_b(b, b == 1 ? 0 : 1);
+        x.tract(1, 1, 1, 3, {1, 1, 1});
+        x.b_like(6, 1, 0, 1.0f);
+        x.tract(1, 2, 6, 8, {1, 1, 1});
+        for (int b = 7; b <= 8; ++b) x.b_like(b, 1, 1, 1.0f);
+        if (failing == 1) {
+            // The second target's link turns eps by 120 degrees; its phosphorus is blocked.
+            x.solution(6, 2, b_sugar_point, b_v2_index, b_library_entry + 81, 0, 1.0f);
+            for (int b = 7; b <= 8; ++b) x.b_like(b, 2, 2, 1.0f);
+            x.tract(1, 3, 6, 8, {2, 2, 2});
+            x.block_solution(6, 2, 8);
+        }
+        x.own_files(4, 8);
+        x.fill(1, 1, 8, 1);
+        const std::vector<std::string> l = x.listing_from("Base   3");
+        EXPECT_EQ(Fixture::containing(l, "RTs 1- 2:  Connected ").size(), 1u);
+        Result& o = r[failing];
+        o.recalculated = !Fixture::containing(l, "Recalculating Solutions").empty();
+        const SolutionTable& st = x.s.solutions;
+        ASSERT_EQ(st.solution_previous(6, 1), 1);
+        const int p = st.solution_previous(5, 1);
+        ASSERT_GT(p, 0);
+        o.joined = {st.solution_sugar_point(5, 1), st.solution_v2_index(5, 1), st.solution_library_entry(5, 1), p};
+        o.predecessor = {st.solution_sugar_point(4, p), st.solution_v2_index(4, p), st.solution_library_entry(4, p),
+                         st.solution_previous(4, p)};
+        o.joined_score = st.solution_score(5, 1);
+        o.predecessor_score = st.solution_score(4, p);
+        o.added = x.count(4);
+        rank_paths(x.t, x.s, x.f);
+        o.saved = x.s.paths.saved_path_count[1];
+        o.path_at_4 = x.s.paths.path_solution(1, 4, 1);
+        o.path_score = x.s.paths.path_score(1, 1);
+    }
+    EXPECT_FALSE(r[0].recalculated);
+    EXPECT_TRUE(r[1].recalculated);
+    EXPECT_GE(r[1].added, r[0].added);
+    EXPECT_EQ(r[1].joined, r[0].joined);
+    EXPECT_EQ(r[1].predecessor, r[0].predecessor);
+    EXPECT_EQ(r[1].joined_score, r[0].joined_score);
+    EXPECT_EQ(r[1].predecessor_score, r[0].predecessor_score);
+    for (const Result& o : r) {
+        EXPECT_EQ(o.saved, 1);
+        EXPECT_EQ(o.path_at_4, o.joined[3]);
+    }
+    EXPECT_EQ(r[1].path_score, r[0].path_score);
 }
 
 TEST(TractJoining, JoinsThatFailAfterBothPassesRecalculateTheGapBaseUntilTheTractIsGivenUp) {

@@ -298,12 +298,12 @@ struct Extension {
     Walk k;
     int tract = 0;
 
-    explicit Extension(const std::string& backbone_start)
+    explicit Extension(const std::string& backbone_start, bool literal = false)
         : r(walktest::duplex_deck("GCATG", "CATGC", quick_line1, " 30 30 0.10 10.0" + backbone_start + "  0 1 0 0 0 0",
                                   {"00000", "11111"}),
             60),
           k{r.t, r.s, r.f, r.s.walk} {
-        r.run();
+        r.run(literal);
     }
     bool regular() const {
         for (int b = 1; b <= 4; ++b)
@@ -431,6 +431,33 @@ TEST(Walk, ATractExtensionThatFailsAtTheThirdBaseBackKeepsTwoBasesAndBelowItStar
         EXPECT_EQ(l[3].substr(64), "   0.00");
         EXPECT_EQ(l[3].substr(44, 7), l[3].substr(57, 7));
     }
+}
+
+// The first reach test of an extension (base 3's link against base 4's C1', moved off its place)
+// fails at the reset tolerances without recording a closure score: the score it holds for base
+// 3's appended solution is the one the link search's last trial left, the same in the walk that
+// skips trials and in the literal walk that runs every one.
+TEST(Walk, AnExtensionWhoseFirstReachFailsHoldsTheScoreTheLinkSearchLeft) {
+    std::vector<std::string> lines[2];
+    float left[2] = {0.0f, 0.0f};
+    for (int literal = 0; literal <= 1; ++literal) {
+        SCOPED_TRACE(literal == 1 ? "literal" : "fast");
+        Extension x(" 0.20 20.0", literal == 1);
+        ASSERT_TRUE(x.regular());
+        left[literal] = x.r.s.tolerances.backbone_closure_score;
+        Tables& t = x.r.t;
+        t.atoms.atom_x[t.cases.fixed_atom_count + 4] += 0.6f;
+        x.extend(0.20f, 20.0f);
+        lines[literal] = x.lines();
+        ASSERT_GE(lines[literal].size(), 3u);
+        EXPECT_EQ(lines[literal][1].substr(0, 18), "Previous Repeats: ");
+        EXPECT_EQ(col_int(lines[literal][2], 36, 3), 3);
+        // Columns 58-64: the held backbone score.
+        EXPECT_EQ(lines[literal][2].substr(57, 7), fixedcol::real_field(left[literal], 7, 2));
+    }
+    EXPECT_GT(left[1], 0.0f);
+    EXPECT_EQ(left[0], left[1]);
+    EXPECT_EQ(lines[0], lines[1]);
 }
 
 }  // namespace

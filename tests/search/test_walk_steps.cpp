@@ -518,7 +518,8 @@ TEST(WalkSteps, SearchesOutsideTheDesignAreRefusedBeforeAnythingIsWritten) {
     struct Case { const char* what; std::vector<int> strands; int first_form; std::string condition; };
     const Case cases[] = {
         {"five strands", {2, 2, 2, 2, 2}, 0, "at most 4 strands"},
-        {"a searched single-base strand", {2, 1}, 0, "strand 2 has a single base"},
+        {"a searched single-base strand", {2, 1}, 0, "strand 2 has fewer than two bases: no backbone can be assembled"},
+        {"a strand without bases", {0, 2}, 0, "strand 1 has fewer than two bases: no backbone can be assembled"},
         {"more bases than residues", {2, 2}, 0, "the strands hold 4 bases but the model only 3 residues"},
     };
     for (const Case& c : cases) {
@@ -535,33 +536,6 @@ TEST(WalkSteps, SearchesOutsideTheDesignAreRefusedBeforeAnythingIsWritten) {
         EXPECT_NE(condition.find(c.condition), std::string::npos) << c.what << ": " << condition;
         EXPECT_TRUE(st.listing().empty()) << c.what;
     }
-    // A single base of standard form is no search: it is listed as such.
-    Steps fixed;
-    fixed.t.strands.strand_count = 1;
-    fixed.t.strands.strand_base_count[1] = 1;
-    fixed.s.bases.base_backbone_form[1] = 1;
-    fixed.t.residues.residue_count = 1;
-    fixed.t.strands.sequence_codes[1] = 'G';
-    fixed.t.atoms.atom_name[1] = Name4::from(" N7 ");
-    fixed.t.atoms.atom_name[2] = Name4::from(" C8 ");
-    fixed.t.atoms.atom_name[3] = Name4::from(" N9 ");
-    fixed.t.atoms.atom_x[2] = 1.0f;
-    fixed.t.atoms.atom_y[3] = 1.0f;
-    fixed.t.atoms.atom_count = 3;
-    fixed.t.residues.residue_first_atom[1] = 1;
-    fixed.t.residues.residue_last_atom[1] = 3;
-    std::string condition;
-    try {
-        run_walk(fixed.t, fixed.s, fixed.f);
-    } catch (const FatalError& e) {
-        condition = e.condition();
-    }
-    // It runs through to the ranking: one path of one base.
-    EXPECT_TRUE(condition.empty()) << condition;
-    const std::vector<std::string> want = {"", "Strand 1", "Base   1:  B-DNA backbone"};
-    const std::vector<std::string> l = fixed.listing();
-    ASSERT_GE(l.size(), want.size());
-    EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 3), want);
 }
 
 }  // namespace

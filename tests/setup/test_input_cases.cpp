@@ -186,6 +186,38 @@ TEST(InputCases, EachCaseDescribesItsOwnStructure) {
     EXPECT_EQ(t->input_backbone.input_residue_number[33], 3);
 }
 
+// Every strand of a case is given by the deck line that names the case's structure file: the
+// structure list record for the first case and for generated names, its own line for a named one.
+TEST(InputCases, TheStrandsOfACaseComeFromTheDeckLineNamingItsFile) {
+    struct Case {
+        int count;  // of the structure list record
+        int line_of_case_2;
+    };
+    for (const Case& c : {Case{2, 4}, Case{-2, 3}}) {
+        SCOPED_TRACE(c.count);
+        nbtest::TempFolder folder;
+        std::vector<std::string> deck = head(2);
+        deck.push_back(list_record("first.pdb", c.count));
+        if (c.count > 0) deck.push_back("data002.pdb");
+        folder.write("data.in", nbtest::text(deck));
+        folder.write("first.pdb", structure({"CG", "CG"}));
+        folder.write("data002.pdb", structure({"GCG"}));
+        auto t = std::make_unique<nb::Tables>();
+        auto s = std::make_unique<nb::setup::SetupState>();
+        nb::RunFiles f;
+        f.folder = folder.path();
+        nb::setup::start_run(*t, f);
+        nb::setup::begin_case(*t, *s);
+        nb::setup::read_input_structure_case(*t, *s, f);
+        EXPECT_EQ(t->strands.strand_deck_line[1], 3);
+        EXPECT_EQ(t->strands.strand_deck_line[2], 3);
+        t->cases.case_index = 2;
+        nb::setup::begin_case(*t, *s);
+        nb::setup::read_input_structure_case(*t, *s, f);
+        EXPECT_EQ(t->strands.strand_deck_line[1], c.line_of_case_2);
+    }
+}
+
 // In a mode that completes nothing every base row carries its residue's sequence position; the
 // rows of a residue after the last TER record belong to no residue.
 TEST(InputCases, BaseRowsCarryTheirSequencePosition) {
