@@ -84,6 +84,8 @@ void place_c1(Walk& k, int b) {
     k.frame(b);
     store_c1_row(k.t, k.s, b);
     GTGLYN(k.t.zmat, k.s.presets);
+    // The clash tests of this step meet the bases and extra atoms as they stand now.
+    if (!k.w.literal_reference) build_clash_atom_index(k.w.clash_atoms, k.t);
 }
 
 bool standard_form_step(Walk& k, int b) {
@@ -216,7 +218,7 @@ void first_base_sugars(Walk& k, int b) {
                 T24T26(z, torsion(xyz(z, 6), c4, o4, xyz(z, 4)));
                 COORD(z, 22, 28);
                 s.clash_flag = 0;
-                CLBASE(z, t, 22, 28, 0, 0, 0, 0, s.clash_flag, s.clash_distance);
+                k.clash_bases(z, 22, 28, 0, 0, 0, 0, s.clash_flag);
                 if (s.clash_flag == 1) continue;
 
                 const float score = 100.0f * std::fabs(1.42f - d) + std::fabs(106.5f - a1) + std::fabs(106.5f - a2) +
@@ -363,7 +365,7 @@ void last_base_sugars(Walk& k, int b) {
                 COORD(z, 7, 11);
                 COOMOV(z, s.presets, 4, 11, 1, 18, 1);
                 s.clash_flag = 0;
-                CLBASE(z, t, 25, 29, 26, 0, 27, 28, s.clash_flag, s.clash_distance);
+                k.clash_bases(z, 25, 29, 26, 0, 27, 28, s.clash_flag);
                 for (std::size_t r = 7; r <= 12; ++r) {
                     z.zmat_bond_length[r] = z.zmat_bond_length[r + 6];
                     z.zmat_bond_angle[r] = z.zmat_bond_angle[r + 6];
@@ -380,7 +382,7 @@ void last_base_sugars(Walk& k, int b) {
                 ADDHYD(z);
                 COORD(z, 5, 21);
                 CLSHES(z, 1, skip13, s.clash_flag, s.clash_distance);
-                if (molecule) CLMOLS(z, t.extra, 22, 29, s.clash_flag, s.clash_distance);
+                if (molecule) k.clash_molecule(z, 22, 29, s.clash_flag);
                 if (s.clash_flag == 1) continue;
 
                 const int solution = count + 1;

@@ -47,12 +47,20 @@ struct Walk {
     int& solution_count(int k) { return s.solutions.solution_count[static_cast<std::size_t>(k)]; }
     // Rows 1 to 3 take the frame of base k (GTBSAT); a base whose frame atoms are all found
     // keeps their rows, so later frames are copied without the search by name.
-    void frame(int k);
+    void frame(int k) { frame_into(t.zmat, s.presets, k); }
+    // The same into the given ZMatrix and preset state (a worker's copies). Before worker threads
+    // call it, frame_whole(k) must have been asked on the calling thread.
+    void frame_into(ZMatrix& z, PresetState& presets, int k);
     // True when every frame atom of base k is found, so that its frame is the same whatever
     // the call before.
     bool frame_whole(int k);
     // Frame and C1' of base k in rows 1 to 4.
     void frame_and_c1(int k);
+    // CLBASE and CLMOLS of the walk: over the clash index of the step, or plain in the literal
+    // reference.
+    void clash_bases(const ZMatrix& z, int first, int last, int skip_a, int skip_b, int light_a, int light_b,
+                     int& flag) const;
+    void clash_molecule(const ZMatrix& z, int first, int last, int& flag) const;
     void listing(const std::string& line) { f.listing.write_line(line); }
     void console(const std::string& line) { *f.console << line << '\n'; }
 };
@@ -85,6 +93,8 @@ void keep_reach_rows(Walk& k, int b, int v, int points);
 void scan_reaching_trials(Walk& k, int b, int points, int entries);
 // The cosine and sine of every library entry's angle at C3', for the reach view of the scan.
 void keep_entry_angles(Walk& k);
+// Frees those tables (a new library needs them built again).
+void drop_entry_angles(WalkState& w);
 int FNDNRP(Walk& k, int b, int m, int p, int v, int e);
 int CHKTRS(Walk& k, int b, int m);
 void repeat_ownership(Walk& k, int b);
