@@ -518,6 +518,20 @@ LinkWorker::LinkWorker() : sugar_clash(sugar_entry_capacity + 1, 0) {
     keep(zmat.zmat_group);
 }
 
+void copy_link_rows(const ZMatrix& z, ZMatrix& to) {
+    for (std::size_t r = 0; r < static_cast<std::size_t>(LinkWorker::rows); ++r) {
+        to.zmat_bond_ref[r] = z.zmat_bond_ref[r];
+        to.zmat_angle_ref[r] = z.zmat_angle_ref[r];
+        to.zmat_torsion_ref[r] = z.zmat_torsion_ref[r];
+        to.zmat_bond_length[r] = z.zmat_bond_length[r];
+        to.zmat_bond_angle[r] = z.zmat_bond_angle[r];
+        to.zmat_torsion[r] = z.zmat_torsion[r];
+        to.zmat_xyz[r] = z.zmat_xyz[r];
+        to.zmat_atom_name[r] = z.zmat_atom_name[r];
+        to.zmat_group[r] = z.zmat_group[r];
+    }
+}
+
 namespace {
 
 // Trials per chunk of the worker threads.
@@ -596,22 +610,10 @@ int indexed_pass(Walk& k, int b) {
     while (static_cast<int>(w.link_workers.size()) < std::max(threads, 1))
         w.link_workers.push_back(std::make_unique<LinkWorker>());
     for (auto& lw : w.link_workers) {
-        const ZMatrix& z = t.zmat;
-        for (std::size_t r = 0; r < static_cast<std::size_t>(LinkWorker::rows); ++r) {
-            lw->zmat.zmat_bond_ref[r] = z.zmat_bond_ref[r];
-            lw->zmat.zmat_angle_ref[r] = z.zmat_angle_ref[r];
-            lw->zmat.zmat_torsion_ref[r] = z.zmat_torsion_ref[r];
-            lw->zmat.zmat_bond_length[r] = z.zmat_bond_length[r];
-            lw->zmat.zmat_bond_angle[r] = z.zmat_bond_angle[r];
-            lw->zmat.zmat_torsion[r] = z.zmat_torsion[r];
-            lw->zmat.zmat_xyz[r] = z.zmat_xyz[r];
-            lw->zmat.zmat_atom_name[r] = z.zmat_atom_name[r];
-            lw->zmat.zmat_group[r] = z.zmat_group[r];
-        }
+        copy_link_rows(t.zmat, lw->zmat);
         lw->presets = s.presets;
         lw->tolerances = s.tolerances;
     }
-
 
     // Per v2 index: the proposals (again only when the bond or angle window changed) and, while
     // one contact is a clash, the clash memo of its cells.

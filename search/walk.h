@@ -78,6 +78,10 @@ void order_found_sugars(SugarList& sl, const TorsionGrid& g, WalkState& w);
 void last_base_sugars(Walk& k, int b);
 // The link of base b-2 for its candidate k (or its standard set) in rows 5 to 12.
 void link_torsions_of_candidate(Walk& k, int base, int candidate);
+// The same into the given ZMatrix.
+void link_torsions_into(Walk& k, ZMatrix& z, int base, int candidate);
+// The link rows of `from` (below LinkWorker::rows) into a worker's ZMatrix.
+void copy_link_rows(const ZMatrix& from, ZMatrix& to);
 
 // Commit of base b-2 (commit.cpp); true when the iteration ends there (base b-1 standard).
 bool commit_base(Walk& k, int b);

@@ -70,6 +70,18 @@ struct LinkChunk {
     long long tests = 0, passes = 0;
 };
 
+// One chunk of link candidates of b-2 in the middle-base or last-base sugar search: the sugars
+// found (for the last base: its grid point, score and candidate), the end of each candidate's
+// run of them, and the last sugar closure score recorded.
+struct SugarChunk {
+    std::vector<FoundSugar> found;
+    std::vector<int> last_of_candidate;
+    bool scored = false;
+    float score = 0;
+    bool flagged = false;  // the last base: a clash flag was set; its value after the chunk
+    int flag = 0;
+};
+
 struct WalkState : LinkWork {
     // The strand being searched and its bases (sequence positions), and the step b.
     int strand = 0;
@@ -145,6 +157,8 @@ struct WalkState : LinkWork {
     std::vector<std::unique_ptr<LinkWorker>> link_workers;
     std::vector<LinkChunk> link_chunks;
     ChunkFaults link_faults;
+    std::vector<SugarChunk> sugar_chunks;
+    std::vector<FoundSugar> replay_sugars;
 
     // Scratch of the steps, sized once.
     std::vector<FoundSugar> found_sugars;   // middle-base sugars in the order found
