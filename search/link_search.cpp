@@ -96,6 +96,7 @@ struct TrialTables {
     LinkWork& work;
     long long& tests;
     long long& passes;
+    LinkWorker* worker = nullptr;  // a worker's tables, with its prefix memo
 };
 
 TrialTables main_tables(Walk& k) {
@@ -183,6 +184,53 @@ enum class ReachRows {
     Proposed,  // rows 4 to 6 kept per sugar grid point; the reach index proposed the trial
 };
 
+// The prefix memo of a worker: P (row 8) depends only on the cell and eps, O5', OA and OB (rows
+// 9, 17, 18) on the cell, eps and zeta. Per position of the v2 index in hand, whether they touch a
+// base for the (pass, v, eps) and (pass, v, eps, zeta) of the key kept with it; trials of one
+// entry block share eps and zeta, so a key is computed once for many trials. Like the cell memo
+// it holds while one contact is a clash; the rows are built on the worker's tables as a trial
+// builds them (rows 1 to 6 stand as the trial left them: the frame and the kept rows).
+bool prefix_touches_bases(Walk& k, LinkWorker& lw, int b, int v, int position, int e) {
+    (void)b;
+    const TorsionGrid& g = k.s.grid;
+    std::array<int, 13> n{}, d{};
+    GTI812(g, e, n, d);
+    const long long base_key = (static_cast<long long>(k.w.link_pass) * (v2_grid_capacity + 1) + v) * 64;
+    const long long eps_key = base_key + d[8];
+    const long long zeta_key = eps_key * 64 + d[9];
+    const std::size_t pos = static_cast<std::size_t>(position);
+    PrefixMemo& m = lw.prefix;
+    if (m.eps_key[pos] == eps_key && m.eps_clash[pos]) return true;
+    if (m.eps_key[pos] == eps_key && m.zeta_key[pos] == zeta_key) return m.zeta_clash[pos] != 0;
+    ZMatrix& z = lw.zmat;
+    BLANG7(z);
+    z.zmat_torsion[7] = static_cast<float>((v - 1) * g.torsion_step[7]);
+    z.zmat_torsion[8] = static_cast<float>(g.torsion_step[8] * d[8] + g.torsion_offset[8]);
+    z.zmat_torsion[9] = static_cast<float>(g.torsion_step[9] * d[9] + g.torsion_offset[9]);
+    COORD(z, 7, 9);
+    if (m.eps_key[pos] != eps_key) {
+        m.eps_key[pos] = eps_key;
+        m.zeta_key[pos] = -1;
+        z.zmat_xyz[26] = z.zmat_xyz[8];
+        int flag = 0;
+        k.clash_bases(z, 26, 26, 0, 0, 0, 0, flag);
+        m.eps_clash[pos] = flag == 1 ? 1 : 0;
+        if (flag == 1) return true;
+    }
+    BBINTR(z);
+    ADDHYD(z);
+    COORD(z, 17, 18);
+    z.zmat_xyz[27] = z.zmat_xyz[9];
+    z.zmat_xyz[35] = z.zmat_xyz[17];
+    z.zmat_xyz[36] = z.zmat_xyz[18];
+    int flag = 0;
+    k.clash_bases(z, 27, 27, 0, 0, 0, 0, flag);
+    if (flag != 1) k.clash_bases(z, 35, 36, 0, 0, 0, 0, flag);
+    m.zeta_key[pos] = zeta_key;
+    m.zeta_clash[pos] = flag == 1 ? 1 : 0;
+    return flag == 1;
+}
+
 // One link trial of entry e at `position` of v2_point_list(., v) on the tables of `tt`; true when
 // it becomes a candidate, described in `found`. `reached` tells whether it reached the next C1'.
 bool link_trial(Walk& k, TrialTables& tt, int b, int v, int e, int position, ReachRows how, bool& reached,
@@ -224,8 +272,10 @@ bool link_trial(Walk& k, TrialTables& tt, int b, int v, int e, int position, Rea
         k.frame_into(z, tt.presets, b - 1);
         GT56TB(z, g, p, g.chi_grid_size, g.v1_grid_size);
         if (how == ReachRows::Proposed && s.clash_distance > 1.499f &&
-            w.cell_clashes[static_cast<std::size_t>(v)][static_cast<std::size_t>(position)]) {
-            // The rows of its cell touch a base: CLBASE would end the trial as a clash.
+            (w.cell_clashes[static_cast<std::size_t>(v)][static_cast<std::size_t>(position)] ||
+             prefix_touches_bases(k, *tt.worker, b, v, position, e))) {
+            // Rows of its cell, or of its cell and first torsions, touch a base: CLBASE would
+            // end the trial as a clash.
             reached = true;
             ++tt.passes;
             tt.clash_flag = 1;
@@ -502,6 +552,9 @@ void scan_reaching_trials(Walk& k, int b, int points, int entries) {
 }
 
 LinkWorker::LinkWorker() : sugar_clash(sugar_entry_capacity + 1, 0) {
+    for (auto* key : {&prefix.eps_key, &prefix.zeta_key}) key->assign(sugar_grid_capacity + 1, -1);
+    prefix.eps_clash.assign(sugar_grid_capacity + 1, 0);
+    prefix.zeta_clash.assign(sugar_grid_capacity + 1, 0);
     // Only the link rows: a trial builds nothing beyond row 47.
     auto keep = [](auto& v) {
         v.resize(rows);
@@ -687,7 +740,7 @@ int indexed_pass(Walk& k, int b) {
             lw.tolerances.backbone_closure_score = std::numeric_limits<float>::quiet_NaN();
             lw.clash_flag = -1;
             TrialTables tt{lw.zmat, lw.presets, lw.tolerances, lw.clash_flag, lw.sugar_clash.data(), lw.work,
-                           ch.tests, ch.passes};
+                           ch.tests, ch.passes, &lw};
             const std::vector<ReachTrial>& trials = w.pass_trials[static_cast<std::size_t>(ch.v)];
             for (int r = ch.begin; r < ch.end; ++r) {
                 const ReachTrial& trial = trials[static_cast<std::size_t>(r)];
@@ -781,6 +834,7 @@ bool link_search(Walk& k, int b) {
         w.last_trial_reached = false;
         if (indexed) {
             keep_point_rows(k, b);
+            ++w.link_pass;
             last_v = indexed_pass(k, b);
             // The scan's last trial (last entry, last grid point) leaves its rows and frame
             // behind: it is built once more here, as the scan builds it, on the walk's tables.

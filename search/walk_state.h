@@ -44,6 +44,13 @@ struct FoundLink {
     int reached = 0;
 };
 
+// Per position of a v2 index: the key (pass, v, eps) and (pass, v, eps, zeta) last looked at and
+// whether the rows that depend on it alone touch a base.
+struct PrefixMemo {
+    std::vector<long long> eps_key, zeta_key;
+    std::vector<unsigned char> eps_clash, zeta_clash;
+};
+
 // The copies of the tables a link trial writes, for one worker thread: the link rows of the
 // ZMatrix, the preset state, the tolerance record, the clash flag and the sugar clash flags.
 struct LinkWorker {
@@ -54,6 +61,7 @@ struct LinkWorker {
     int clash_flag = 0;
     std::vector<int> sugar_clash;
     LinkWork work;
+    PrefixMemo prefix;
     LinkWorker();
 };
 
@@ -152,6 +160,8 @@ struct WalkState : LinkWork {
     // nothing else touch a base (the cell clash memo of the pass).
     std::vector<std::vector<unsigned char>> cell_clashes;
     bool pass_trials_ready = false;
+    // Passes of link searches so far, for the keys of the prefix memo.
+    long long link_pass = 0;
     float pass_bond_tolerance = 0, pass_angle_tolerance = 0;
     // The worker copies, the chunks of a pass and their faults.
     std::vector<std::unique_ptr<LinkWorker>> link_workers;
