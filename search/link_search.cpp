@@ -4,6 +4,17 @@
 // Candidates come in the order v, then e, then p in the order of v2_point_list. Afterwards a
 // candidate that repeats its predecessor's key claims that predecessor alone, and the dropped
 // entries are squeezed out.
+//
+// Where the frames of b-1 and b-2 are whole, the trials come from the reach index and run on
+// worker threads (toolkit/parallel.h), each worker on its own copies of the tables a trial writes
+// (the link rows of the ZMatrix, the preset state, the tolerance record, the clash flag and the
+// sugar clash flags). A worker records what each trial found; the calling thread appends the
+// candidates in the literal order, writes their "Repeat" lines and the progress line of each v2
+// index, takes the closure score and clash flag that the last trial left, and builds the scan's
+// last trial once more on its own tables. While one contact is a clash, a trial whose cell rows
+// (or its cell rows with eps, or with eps and zeta) touch a base skips the build that CLBASE
+// would end: it still runs the reach test, BCKTST and the frame, and ends as a clash. A pass at
+// the same bond and angle windows takes the proposals of the pass before.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

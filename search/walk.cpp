@@ -114,7 +114,8 @@ bool sugar_step(Walk& k, int b, SugarFileKind& kind) {
     return true;
 }
 
-// One pass of the base loop at step b; false when the run ends early.
+}  // namespace
+
 bool walk_step(Walk& k, int b) {
     SearchState& s = k.s;
     WalkState& w = k.w;
@@ -171,8 +172,6 @@ bool walk_step(Walk& k, int b) {
     }
     return true;
 }
-
-}  // namespace
 
 bool Walk::frame_whole(int k) {
     if (k < 1 || k > search_base_capacity) return false;

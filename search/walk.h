@@ -65,6 +65,9 @@ struct Walk {
     void console(const std::string& line) { *f.console << line << '\n'; }
 };
 
+// One pass of the base loop at step b of the strand in hand; false when the run ends early.
+bool walk_step(Walk& k, int b);
+
 // Sugar step (sugar_search.cpp).
 void place_c1(Walk& k, int b);
 // The standard-form step of base b-1; true when the step goes on with the result step.
