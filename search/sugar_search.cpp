@@ -1,6 +1,11 @@
 // The sugar step of the walk: the C1' row of each base, the bases whose link has a standard form,
 // and the sugar search of base b-1 in its three variants (the strand's first base, a middle base
-// closed on every link candidate of the base before, and the last base with its 3' end).
+// closed on every link candidate of the base before, and the last base with its 3' end). Where
+// the frames of b-2 and b-1 are whole, the link candidates of b-2 of a middle or last base run on
+// worker threads (toolkit/parallel.h), each on its own copies of the ZMatrix rows, preset state
+// and tolerance record; the calling thread merges their sugars in candidate order, takes the
+// closure score (and clash flag) the last candidate left, and builds the last candidate once
+// more on its own tables so that its rows stay behind.
 #include <algorithm>
 #include <cmath>
 #include <limits>
