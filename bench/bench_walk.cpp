@@ -2,8 +2,14 @@
 // coarse library (60-degree steps), and a two-base strand with the library of 2,880,000 entries
 // (steps 18, 18, 18, 18, 18, 20), where the link search of the first base is nearly all the
 // work, walked with the caches of the fast walk and as the literal reference (which takes some
-// minutes: it builds every reach trial in full).
+// minutes: it builds every reach trial in full). The step of base 4 of the search example's
+// sequence (the sugars of base 3, the commit of base 2, the link search of base 3) in a 12-bp and
+// in a 48-bp duplex (the sequence repeated), timed alone: its trials and their clash tests meet
+// the same bases near it, so its time should not grow with the duplex (median of five runs, on
+// the given number of threads).
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +21,15 @@
 
 #include <unistd.h>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "search/backbone_input.h"
 #include "search/library.h"
+#include "search/solution_files.h"
+#include "search/walk.h"
+#include "toolkit/templates.h"
 #include "search/search_state.h"
 #include "search/stages.h"
 #include "setup/run_control.h"
@@ -132,4 +146,78 @@ void BM_WalkExampleFirstStrandFullLibrary(benchmark::State& state) {
     state.counters["reached"] = static_cast<double>(w.s->walk.reach_passes);
 }
 BENCHMARK(BM_WalkExampleFirstStrandFullLibrary)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_WalkStepOfBase4(benchmark::State& state) {
+    const int bp = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    std::string s1, s2;
+    while (static_cast<int>(s1.size()) < bp) {
+        s1 += "GCATGACTAGCT";
+        s2 = "AGCTAGTCATGC" + s2;
+    }
+    Walk w("base4-" + std::to_string(bp), deck(s1, s2, "ben   2 100 100 500   3", " 10 10 0.10 10.0 0.10 10.0  0 1 0 0 0 0",
+                                               std::string(s1.size(), '0'), std::string(s1.size(), '1')),
+           full);
+#ifdef _OPENMP
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+#endif
+    for (auto _ : state) {
+        // The walk's first steps of strand 1 up to the sugars of base 2 and the commit of base 1.
+        w.t = std::make_unique<Tables>();
+        w.ss = std::make_unique<setup::SetupState>();
+        w.s = std::make_unique<search::SearchState>();
+        for (const auto& e : fs::directory_iterator(w.folder)) {
+            const std::string n = e.path().filename().string();
+            if (n != "data.in" && n != "benlib") fs::remove(e.path());
+        }
+        Tables& t = *w.t;
+        search::SearchState& s = *w.s;
+        RunFiles f;
+        f.folder = w.folder;
+        f.console = &w.console;
+        setup::start_run(t, f);
+        setup::begin_case(t, *w.ss);
+        setup::read_molecule_description(t, *w.ss, f);
+        t.cases.data_set_index = 1;
+        t.cases.data_set_count = 1;
+        setup::build_data_set(t, *w.ss, f);
+        setup::place_setup_labels(t, *w.ss, f);
+        search::read_backbone_input(t, s, f);
+        search::read_backbone_forms(t, s, f);
+        search::load_library(s.grid, s.library, w.folder, "benlib", w.console);
+        search::build_link_reach_index(s.reach_index, s.library);
+        search::Walk k{t, s, f, s.walk};
+        search::size_walk_scratch(s.walk);
+        t.cases.fixed_atom_count = t.atoms.atom_count;
+        BBDATA(t.zmat);
+        t.zmat.zmat_torsion[4] = 180.0f;
+        s.walk.strand = 1;
+        s.walk.strand_first_base = 1;
+        s.walk.strand_last_base = bp;
+        s.tracts.repeat_tract_count[1] = 0;
+        s.walk.sugar_widening_allowed = 1;
+        for (int b = 1; b <= 3; ++b) search::walk_step(k, b);
+        const auto start = std::chrono::steady_clock::now();
+        search::walk_step(k, 4);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.counters["candidates"] = static_cast<double>(s.candidates.candidate_count);
+        state.counters["reach_tests"] = static_cast<double>(s.walk.reach_tests);
+    }
+#ifdef _OPENMP
+    omp_set_num_threads(before);
+#endif
+    state.SetLabel(std::to_string(bp) + " bp, " + std::to_string(threads) + " thread(s)");
+}
+BENCHMARK(BM_WalkStepOfBase4)
+    ->Args({12, 1})
+    ->Args({48, 1})
+    ->Args({12, 8})
+    ->Args({48, 8})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace nb::search {
 
@@ -237,6 +238,66 @@ void CLMOLS(const ZMatrix& z, const ExtraAtomList& e, int first, int last, int& 
         if (point_against(p[0], p[1], p[2], e.extra_x.data(), e.extra_y.data(), e.extra_z.data(), 1, e.extra_list_end,
                           limit, clash_flag, cut))
             return;
+    }
+}
+
+namespace {
+
+// Cells of the clash index, Angstrom: about the largest limit of a clash test (2.3).
+constexpr float clash_cell_size = 2.5f;
+// The query radius exceeds the limit by far more than the rounding of a squared distance.
+inline float query_radius(float limit) { return limit * 1.001f + 1.0e-3f; }
+
+void build_grid(NeighbourGrid& grid, const float* x, const float* y, const float* zc, int lo, int hi) {
+    std::vector<NeighbourGrid::Point> points;
+    std::vector<int> ids;
+    for (int j = lo; j <= hi; ++j) {
+        points.push_back({x[j], y[j], zc[j]});
+        ids.push_back(j);
+    }
+    grid.build(points.data(), ids.data(), points.size(), clash_cell_size);
+}
+
+// The atoms of `grid` near the point, each decided as point_against decides it. True once the
+// flag is 1.
+bool point_against_grid(const Vec3& p, const NeighbourGrid& grid, float limit, int& clash_flag, float cut) {
+    if (!(limit > 0.0f)) return false;
+    bool ended = false;
+    grid.for_each_within(p, query_radius(limit), [&](int, const NeighbourGrid::Point& q) {
+        if (ended) return;
+        if (distance(p[0], q[0], p[1], q[1], p[2], q[2]) < limit && contact(clash_flag, cut)) ended = true;
+    });
+    return ended;
+}
+
+}  // namespace
+
+void build_clash_atom_index(ClashAtomIndex& index, const Tables& t) {
+    index.base_first = t.residues.residue_first_atom[1];
+    index.base_last = t.residues.residue_last_atom[static_cast<std::size_t>(t.residues.residue_count)];
+    const AtomTable& m = t.atoms;
+    build_grid(index.bases, m.atom_x.data(), m.atom_y.data(), m.atom_z.data(), index.base_first, index.base_last);
+    index.extra_end = t.extra.extra_list_end;
+    const ExtraAtomList& e = t.extra;
+    build_grid(index.extra, e.extra_x.data(), e.extra_y.data(), e.extra_z.data(), 1, index.extra_end);
+}
+
+void CLBASE(const ZMatrix& z, const ClashAtomIndex& index, const Tables&, int first, int last, int skip_a,
+            int skip_b, int light_a, int light_b, int& clash_flag, float cut) {
+    for (int i = first; i <= last; ++i) {
+        if (clash_flag == 1) return;
+        if (named(i, skip_a) || named(i, skip_b)) continue;
+        const float limit = named(i, light_a) || named(i, light_b) ? cut - 0.2f : cut + 0.3f;
+        if (point_against_grid(z.zmat_xyz[static_cast<std::size_t>(i)], index.bases, limit, clash_flag, cut)) return;
+    }
+}
+
+void CLMOLS(const ZMatrix& z, const ClashAtomIndex& index, const ExtraAtomList&, int first, int last,
+            int& clash_flag, float cut) {
+    const float limit = cut - 0.5f;
+    for (int i = first; i <= last; ++i) {
+        if (clash_flag == 1) return;
+        if (point_against_grid(z.zmat_xyz[static_cast<std::size_t>(i)], index.extra, limit, clash_flag, cut)) return;
     }
 }
 

@@ -117,7 +117,8 @@ bool sugar_step(Walk& k, int b, SugarFileKind& kind) {
     return true;
 }
 
-// One pass of the base loop at step b; false when the run ends early.
+}  // namespace
+
 bool walk_step(Walk& k, int b) {
     SearchState& s = k.s;
     WalkState& w = k.w;
@@ -126,6 +127,7 @@ bool walk_step(Walk& k, int b) {
     w.search_base = b;
     reset_base(k, b);
     if (b <= last) place_c1(k, b);
+    else if (!w.literal_reference) build_clash_atom_index(w.clash_atoms, t);
     if (b == first) return true;
 
     SugarFileKind kind = SugarFileKind::HeaderOnly;
@@ -174,8 +176,6 @@ bool walk_step(Walk& k, int b) {
     return true;
 }
 
-}  // namespace
-
 bool Walk::frame_whole(int k) {
     if (k < 1 || k > search_base_capacity) return false;
     const std::size_t kk = static_cast<std::size_t>(k);
@@ -190,17 +190,28 @@ bool Walk::frame_whole(int k) {
     return w.frame_known[kk] == 1;
 }
 
-void Walk::frame(int k) {
+void Walk::frame_into(ZMatrix& z, PresetState& presets, int k) {
     if (w.literal_reference || !frame_whole(k)) {
-        GTBSAT(t.zmat, t, s.presets, k);
+        GTBSAT(z, t, presets, k);
         return;
     }
     const std::array<int, 4>& rows = w.frame_rows[static_cast<std::size_t>(k)];
     for (std::size_t r = 1; r <= 3; ++r) {
-        s.presets.frame_rows[r] = rows[r];
+        presets.frame_rows[r] = rows[r];
         const std::size_t a = static_cast<std::size_t>(rows[r]);
-        t.zmat.zmat_xyz[r] = {t.atoms.atom_x[a], t.atoms.atom_y[a], t.atoms.atom_z[a]};
+        z.zmat_xyz[r] = {t.atoms.atom_x[a], t.atoms.atom_y[a], t.atoms.atom_z[a]};
     }
+}
+
+void Walk::clash_bases(const ZMatrix& z, int first, int last, int skip_a, int skip_b, int light_a, int light_b,
+                       int& flag) const {
+    if (w.literal_reference) CLBASE(z, t, first, last, skip_a, skip_b, light_a, light_b, flag, s.clash_distance);
+    else CLBASE(z, w.clash_atoms, t, first, last, skip_a, skip_b, light_a, light_b, flag, s.clash_distance);
+}
+
+void Walk::clash_molecule(const ZMatrix& z, int first, int last, int& flag) const {
+    if (w.literal_reference) CLMOLS(z, t.extra, first, last, flag, s.clash_distance);
+    else CLMOLS(z, w.clash_atoms, t.extra, first, last, flag, s.clash_distance);
 }
 
 void Walk::frame_and_c1(int k) {
@@ -214,7 +225,7 @@ StageEnd run_walk(Tables& t, SearchState& s, RunFiles& f) {
     check_design(k);
     size_walk_scratch(w);
     std::fill(w.frame_known.begin(), w.frame_known.end(), 0);
-    keep_entry_angles(k);
+    drop_entry_angles(w);
 
     t.cases.fixed_atom_count = t.atoms.atom_count;
     BBDATA(t.zmat);

@@ -47,15 +47,26 @@ struct Walk {
     int& solution_count(int k) { return s.solutions.solution_count[static_cast<std::size_t>(k)]; }
     // Rows 1 to 3 take the frame of base k (GTBSAT); a base whose frame atoms are all found
     // keeps their rows, so later frames are copied without the search by name.
-    void frame(int k);
+    void frame(int k) { frame_into(t.zmat, s.presets, k); }
+    // The same into the given ZMatrix and preset state (a worker's copies). Before worker threads
+    // call it, frame_whole(k) must have been asked on the calling thread.
+    void frame_into(ZMatrix& z, PresetState& presets, int k);
     // True when every frame atom of base k is found, so that its frame is the same whatever
     // the call before.
     bool frame_whole(int k);
     // Frame and C1' of base k in rows 1 to 4.
     void frame_and_c1(int k);
+    // CLBASE and CLMOLS of the walk: over the clash index of the step, or plain in the literal
+    // reference.
+    void clash_bases(const ZMatrix& z, int first, int last, int skip_a, int skip_b, int light_a, int light_b,
+                     int& flag) const;
+    void clash_molecule(const ZMatrix& z, int first, int last, int& flag) const;
     void listing(const std::string& line) { f.listing.write_line(line); }
     void console(const std::string& line) { *f.console << line << '\n'; }
 };
+
+// One pass of the base loop at step b of the strand in hand; false when the run ends early.
+bool walk_step(Walk& k, int b);
 
 // Sugar step (sugar_search.cpp).
 void place_c1(Walk& k, int b);
@@ -70,6 +81,10 @@ void order_found_sugars(SugarList& sl, const TorsionGrid& g, WalkState& w);
 void last_base_sugars(Walk& k, int b);
 // The link of base b-2 for its candidate k (or its standard set) in rows 5 to 12.
 void link_torsions_of_candidate(Walk& k, int base, int candidate);
+// The same into the given ZMatrix.
+void link_torsions_into(Walk& k, ZMatrix& z, int base, int candidate);
+// The link rows of `from` (below LinkWorker::rows) into a worker's ZMatrix.
+void copy_link_rows(const ZMatrix& from, ZMatrix& to);
 
 // Commit of base b-2 (commit.cpp); true when the iteration ends there (base b-1 standard).
 bool commit_base(Walk& k, int b);
@@ -85,6 +100,8 @@ void keep_reach_rows(Walk& k, int b, int v, int points);
 void scan_reaching_trials(Walk& k, int b, int points, int entries);
 // The cosine and sine of every library entry's angle at C3', for the reach view of the scan.
 void keep_entry_angles(Walk& k);
+// Frees those tables (a new library needs them built again).
+void drop_entry_angles(WalkState& w);
 int FNDNRP(Walk& k, int b, int m, int p, int v, int e);
 int CHKTRS(Walk& k, int b, int m);
 void repeat_ownership(Walk& k, int b);

@@ -8,10 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "search/walk_run.h"
+#include "toolkit/fixedcol.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace {
 
@@ -30,21 +36,35 @@ struct ReferenceCase {
     bool models = true;
 };
 
+// The fast walk on the given number of worker threads.
+void run_on_threads(WalkRun& run, int threads) {
+#ifdef _OPENMP
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    run.run(false);
+    omp_set_num_threads(before);
+#else
+    (void)threads;
+    run.run(false);
+#endif
+}
+
 // `listing`, when given, receives the listing of the fast walk.
 void expect_same_walk(const ReferenceCase& c, std::vector<std::string>* listing = nullptr) {
-    WalkRun fast(c.deck, c.library_step), literal(c.deck, c.library_step);
+    WalkRun fast(c.deck, c.library_step), literal(c.deck, c.library_step), one(c.deck, c.library_step);
     if (listing != nullptr) *listing = {};
-    if (!c.molecule.empty()) {
-        fast.dir.write("mol.in", c.molecule);
-        literal.dir.write("mol.in", c.molecule);
+    for (WalkRun* r : {&fast, &literal, &one}) {
+        if (!c.molecule.empty()) r->dir.write("mol.in", c.molecule);
+        for (const auto& [name, text] : c.files) r->dir.write(name, text);
+        r->models = true;
     }
-    for (const auto& [name, text] : c.files) {
-        fast.dir.write(name, text);
-        literal.dir.write(name, text);
-    }
-    fast.models = literal.models = true;
-    fast.run(false);
+    // The fast walk on several worker threads and on one: the same outputs as the literal walk.
+    run_on_threads(fast, 4);
+    run_on_threads(one, 1);
     literal.run(true);
+    EXPECT_EQ(one.end, literal.end) << c.what;
+    EXPECT_EQ(one.console.str(), literal.console.str()) << c.what;
+    EXPECT_EQ(one.outputs(), literal.outputs()) << c.what;
     EXPECT_EQ(fast.end, literal.end) << c.what;
     EXPECT_EQ(fast.console.str(), literal.console.str()) << c.what;
     EXPECT_EQ(fast.outputs(), literal.outputs()) << c.what;
@@ -52,6 +72,8 @@ void expect_same_walk(const ReferenceCase& c, std::vector<std::string>* listing 
     const auto& b = literal.s.solutions;
     const int bases = fast.t.residues.residue_count;
     EXPECT_GE(bases, 4) << c.what;
+    EXPECT_EQ(fast.s.tolerances.backbone_closure_score, literal.s.tolerances.backbone_closure_score) << c.what;
+    EXPECT_EQ(fast.s.tolerances.sugar_closure_score, literal.s.tolerances.sugar_closure_score) << c.what;
     for (int base = 1; base <= bases; ++base) {
         ASSERT_EQ(a.solution_count[base], b.solution_count[base]) << c.what << " base " << base;
         for (int k = 1; k <= a.solution_count[base]; ++k) {
@@ -63,7 +85,8 @@ void expect_same_walk(const ReferenceCase& c, std::vector<std::string>* listing 
         }
     }
     EXPECT_GT(fast.listing().size(), 20u) << c.what;
-    // The structure loop ran on both sides: the models are among the files compared.
+    // The structure loop ran on both sides (unless the walk ended early): the models are among the
+    // files compared.
     EXPECT_EQ(fast.outputs().count("data001.pdb"), c.models ? 1u : 0u) << c.what;
     // Not a vacuous comparison: the fast walk took its trials from the reach index and the kept
     // rows (fewer end atoms built), and the same trials reached as in the literal walk, which
@@ -195,6 +218,70 @@ TEST(WalkReference, GapFillingThatJoinsTractsGivesTheLiteralWalkWithTheExhaustiv
             return x.rfind("Base   4:  Solutions:", 0) == 0;
         })) << c.what;
     }
+}
+
+TEST(WalkReference, ClashDistancesBelowOneAndAHalfGiveTheLiteralWalk) {
+    // Floor mode 1: the widening lowers the clash distance to 1.0, where one contact of a trial is
+    // tolerated and a second is a clash; every base needs passes on both sides of 1.5.
+    const ReferenceCase c{"clash distances down to 1.0",
+                          walktest::duplex_deck("GCAT", "ATGC", "tst   2   3  14 100  99",
+                                                " 30 30 0.10 10.0 0.10 10.0  1 1 0 0 0 0", {"0000", "1111"}),
+                          60, ""};
+    std::vector<std::string> l;
+    expect_same_walk(c, &l);
+    // Bases 1 and 2 took their candidates from passes at 1.4 and at 1.0.
+    EXPECT_TRUE(std::find(l.begin(), l.end(), "Base   1:  Backbone solutions:    14    0.10  10.0  20.0  1.4") != l.end());
+    EXPECT_TRUE(std::find(l.begin(), l.end(), "Base   2:  Backbone solutions:    15    0.10  10.0  20.0  1.0") != l.end());
+}
+
+// The bases of a GCAT/ATGC duplex as an input structure file: base atoms without hydrogens,
+// residue names " DG" and so on, chains A and B with their TER records; the atom `renamed` of
+// residue `residue` takes the name `to`.
+std::string duplex_structure(int residue, const std::string& renamed, const std::string& to) {
+    WalkRun built(walktest::duplex_deck("GCAT", "ATGC", "tst   2   3   5 100  99", " 30 30 0.10 10.0 0.10 10.0  0 1 0 0 0 0",
+                                        {"1111", "1111"}),
+                  60);
+    built.run();
+    const nb::Tables& t = built.t;
+    const nb::fixedcol::Layout atom("A6,I5,1X,A4,1X,A3,1X,A1,I4,4X,3F8.3");
+    const std::map<std::string, std::string> names = {{"GUA", " DG"}, {"ADE", " DA"}, {"CYT", " DC"}, {"THY", " DT"}};
+    std::string out;
+    int serial = 0;
+    for (int r = 1; r <= t.residues.residue_count; ++r) {
+        for (int i = t.residues.residue_first_atom[r]; i <= t.residues.residue_last_atom[r]; ++i) {
+            std::string name = t.atoms.atom_name[i].str();
+            if (name[1] == 'H' || name[0] == 'H') continue;
+            if (r == residue && name == renamed) name = to;
+            const std::string res = names.at(t.atoms.atom_residue_name[i].str().substr(0, 3));
+            out += nb::fixedcol::format(atom, {"ATOM  ", ++serial, name, res, r <= 4 ? "A" : "B", r, t.atoms.atom_x[i],
+                                               t.atoms.atom_y[i], t.atoms.atom_z[i]}) +
+                   "\n";
+        }
+        if (r == 4 || r == 8) out += "TER\n";
+    }
+    return out + "END\n";
+}
+
+TEST(WalkReference, AnInputBaseWithoutAFrameAtomGivesTheLiteralWalk) {
+    // Residue 3 (A) lacks its C8: its frame keeps the row that the frame call before it found, so
+    // the link search of base 3 and the sugar search of base 4 on its candidates run their trials
+    // one after the other on the walk's own tables.
+    const std::vector<std::string> deck = {"Input structure with a backbone search", " 0 1 0 1 0 0",
+                                           "duplex.pdb                            1", "tst   2   1  14 100  99",
+                                           " 30 30 0.10 10.0 0.10 10.0  1 1 0 0 0 0", "0000", "1111"};
+    const std::string pdb = duplex_structure(3, " C8 ", " X8 ");
+    ASSERT_NE(pdb.find(" X8   DA A   3"), std::string::npos);
+    ReferenceCase c{"input base 3 without C8", deck, 60, "", {{"duplex.pdb", pdb}}, false, false};
+    std::vector<std::string> l;
+    expect_same_walk(c, &l);
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const std::string& x) {
+        return x.rfind("Base   3:  Backbone solutions:    14", 0) == 0;
+    }));
+    WalkRun check(deck, 60);
+    check.dir.write("duplex.pdb", pdb);
+    check.run();
+    EXPECT_FALSE(nb::search::base_has_frame_atoms(check.t, 3));
+    EXPECT_TRUE(nb::search::base_has_frame_atoms(check.t, 2));
 }
 
 }  // namespace

@@ -108,9 +108,12 @@ struct WalkRun {
         try {
             nb::setup::start_run(t, f);
             nb::setup::begin_case(t, *sp);
-            nb::setup::read_molecule_description(t, *sp, f);
+            // A deck of sequences, or one input structure (its bases read with the case).
+            const bool building = t.run.input_structure_mode == 0;
+            if (building) nb::setup::read_molecule_description(t, *sp, f);
+            else nb::setup::read_input_structure_case(t, *sp, f);
             t.cases.data_set_index = 1;
-            nb::setup::build_data_set(t, *sp, f);
+            if (building) nb::setup::build_data_set(t, *sp, f);
             nb::setup::place_setup_labels(t, *sp, f);
             end = nb::search::run_search(t, s, f) == nb::search::StageEnd::EarlyEnd ? "early end" : "no end";
             if (models && end == "no end") nb::run_structure_loop(t, s, *lp, f);
