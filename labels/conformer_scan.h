@@ -75,9 +75,9 @@ int literal_trial_clash(const AtomTable& m, const ZMatrix& z, const ScanLabel& l
 // The indexed forms. prepare_scan_index builds the runs, radii and methyl rows of the model as
 // it stands for this label (after its modified atoms).
 void prepare_scan_index(ScanWork& w, const AtomTable& m, const ScanLabel& l);
-ClashResult indexed_clash_test(ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l,
+ClashResult indexed_clash_test(const ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l,
                                VdwRadii& vdw, float& scale);
-int indexed_trial_clash(ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l, VdwRadii& vdw,
+int indexed_trial_clash(const ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l, VdwRadii& vdw,
                         float& scale);
 
 // The scan of one label of mode 1 or more: the library has been read and ZMatrix rows 4 to 6
