@@ -1,7 +1,8 @@
 // What the spin-label stage keeps between labels, structures and cases: the last spin-label
 // record and the first case's slots, VDWRAD's radii, the modified atoms of the structure, the
 // conformers of the scanned labels and the distance statistics of the structure and the run.
-// Everything is allocated once, with the run; nothing here grows during the run.
+// Everything is allocated once, with the run, but the indexed scan's workers and chunks, made at
+// the first scan; nothing here grows inside the scan's loops.
 #pragma once
 #include <array>
 #include <cstdint>
