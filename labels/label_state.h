@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "labels/structure_output.h"
@@ -165,6 +166,15 @@ struct ScanWork {
     }
 };
 
+// The pair lines of the distances in chunks of conformers of the first label, formatted on
+// worker threads: per chunk its lines (each ended by a line end) and the three distances of
+// every pair, which the merge adds to the sums in pair order.
+struct PairChunk {
+    int first = 0, last = 0;  // positions in the first label's accepted conformers
+    std::string text;
+    std::vector<std::array<float, 3>> distances;
+};
+
 struct LabelState {
     // The set-up bases while a model is written with its extra atoms.
     SetupBaseCopy setup_bases;
@@ -189,6 +199,7 @@ struct LabelState {
 
     DistanceStats stats;
     CaseDistanceTable case_table;
+    std::vector<PairChunk> pair_chunks;  // made at the first distances, never shrunk
 
     ScanMethod scan_method = ScanMethod::Indexed;
     ScanWork work;

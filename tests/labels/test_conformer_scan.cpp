@@ -12,10 +12,6 @@
 #include "label_fixture.h"
 #include "labels/conformer_scan.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 namespace {
 
 using namespace labtest;
@@ -265,24 +261,6 @@ TEST(ConformerScan, ModifiedFitAveragesTheCleanTrialsOfTheNegativeTorsion) {
     // The following grid points start from their own grid values again.
     EXPECT_EQ(torsions_of(lines[1]), (std::vector<double>{180.0, 90.0, 180.0}));
 }
-
-// Workers for the scans of a test, and back to the run's count at its end.
-struct Workers {
-    int before = 1;
-    explicit Workers(int n) {
-#ifdef _OPENMP
-        before = omp_get_max_threads();
-        omp_set_num_threads(n);
-#else
-        (void)n;
-#endif
-    }
-    ~Workers() {
-#ifdef _OPENMP
-        omp_set_num_threads(before);
-#endif
-    }
-};
 
 TEST(ConformerScan, RadiiKeptFromAnEarlierGridPointDecideContactsOnEveryThreadCount) {
     // Every row of the model has a letter outside VDWRAD's table but the " P  " of residue 2,
