@@ -12,35 +12,16 @@
 #include "labels/label_stages.h"
 #include "labels/label_state.h"
 #include "support/run_folder.h"
+#include "support/workers.h"
 #include "toolkit/run_files.h"
 #include "toolkit/tables.h"
 #include "toolkit/textfile.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 namespace labtest {
 
-using P3 = std::array<double, 3>;
+using nbtest::Workers;
 
-// Workers for the label stage of a test, and back to the run's count at its end.
-struct Workers {
-    int before = 1;
-    explicit Workers(int n) {
-#ifdef _OPENMP
-        before = omp_get_max_threads();
-        omp_set_num_threads(n);
-#else
-        (void)n;
-#endif
-    }
-    ~Workers() {
-#ifdef _OPENMP
-        omp_set_num_threads(before);
-#endif
-    }
-};
+using P3 = std::array<double, 3>;
 
 // ---- library and deck records, by column ----
 
