@@ -365,8 +365,8 @@ void sugar_walk(Tables& t, SearchState& s, const GapBase& g, int j, bool again, 
 // the predecessor then runs, at every cell, its last link build and its last reach trial on the
 // shared rows, so that the rows and presets are left as the loop leaves them.
 
-constexpr int cells_per_chunk = 4;
-constexpr int chunks_per_worker = 16;
+constexpr int cells_per_chunk = 1;
+constexpr int chunks_per_worker = 64;
 
 // The state one trial works on: a worker's, or the shared one for the second walk.
 struct TrialContext {
