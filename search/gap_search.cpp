@@ -362,8 +362,9 @@ void sugar_walk(Tables& t, SearchState& s, const GapBase& g, int j, bool again, 
 // their trials in chunks, each on its own rows, presets, tolerances and clash flag, and the merge
 // takes their results in cell order: the scratch slot and the candidates, the reach cache, the
 // counters, the closure score and the clash flag, as the loop would leave them. A second walk of
-// the predecessor then runs, at every cell, its last link build and its last reach trial on the
-// shared rows, so that the rows and presets are left as the loop leaves them.
+// a predecessor whose rows can outlast the search runs, at every cell, its last link build and
+// its last reach trial on the shared rows, so that the rows and presets are left as the loop
+// leaves them.
 
 constexpr int cells_per_chunk = 1;
 constexpr int chunks_per_worker = 64;
@@ -545,6 +546,34 @@ bool threaded_search_applies(const Tables& t, const SearchState& s, const GapBas
     return base_has_frame_atoms(t, g.k) && base_has_frame_atoms(t, g.k + 1) && base_has_frame_atoms(t, before);
 }
 
+// The second walk of predecessor j: every cell's last link build and last reach trial on the
+// shared rows, so that rows and presets are left as the loop leaves them; the closure score and
+// the clash flag stay as the merge left them. Only the rows of the last predecessor with a link
+// build and of the last one with cells can outlast the search, so the others go without it.
+void second_walk(Tables& t, SearchState& s, const GapBase& g, int j, const std::vector<GapCell>& cells) {
+    const float score = s.tolerances.backbone_closure_score;
+    const int flag = s.clash_flag;
+    const TrialContext shared{t.zmat, s.presets, s.tolerances, s.clash_flag, t, s, g};
+    const int entries = s.library.library_entry_count;
+    std::size_t next = 0;
+    sugar_walk(t, s, g, j, true, [&](int p, int v, float sugar_score) {
+        if (next >= cells.size() || cells[next].p != p || cells[next].v != v)
+            throw std::logic_error("the second walk of a gap search met other cells");
+        const GapCell& cell = cells[next++];
+        if (cell.last_build_entry != 0) {
+            context_sugar_rows(shared, p);
+            context_reach(shared, v, cell.last_build_entry);
+            context_link_build(shared, j, v, sugar_score, cell.last_build_entry);
+        }
+        if (entries > 0 && cell.last_build_entry != entries) {
+            context_sugar_rows(shared, p);
+            context_reach(shared, v, entries);
+        }
+    });
+    s.tolerances.backbone_closure_score = score;
+    s.clash_flag = flag;
+}
+
 // One predecessor of the threaded search.
 void threaded_predecessor(Tables& t, SearchState& s, const GapBase& g, int j) {
     GapFillingState& w = s.gap_filling;
@@ -645,26 +674,18 @@ void threaded_predecessor(Tables& t, SearchState& s, const GapBase& g, int j) {
             });
     }
 
-    // The second walk: every cell's last link build and last reach trial on the shared rows.
-    const TrialContext shared{t.zmat, s.presets, s.tolerances, s.clash_flag, t, s, g};
-    const int entries = s.library.library_entry_count;
-    std::size_t next = 0;
-    sugar_walk(t, s, g, j, true, [&](int p, int v, float sugar_score) {
-        if (next >= w.cells.size() || w.cells[next].p != p || w.cells[next].v != v)
-            throw std::logic_error("the second walk of a gap search met other cells");
-        const GapCell& cell = w.cells[next++];
-        if (cell.last_build_entry != 0) {
-            context_sugar_rows(shared, p);
-            context_reach(shared, v, cell.last_build_entry);
-            context_link_build(shared, j, v, sugar_score, cell.last_build_entry);
-        }
-        if (entries > 0 && cell.last_build_entry != entries) {
-            context_sugar_rows(shared, p);
-            context_reach(shared, v, entries);
-        }
-    });
     s.tolerances.backbone_closure_score = score;
     s.clash_flag = flag;
+    // Only the rows of the last predecessor with a link build and of the last one with cells
+    // can outlast the search: their second walks come at its end.
+    bool built = false;
+    for (const GapCell& cell : w.cells) built = built || cell.build_count > 0;
+    if (built) {
+        w.built_predecessor = j;
+        w.built_cells.assign(w.cells.begin(), w.cells.end());
+    }
+    w.last_predecessor_with_cells = j;
+    w.last_cells.assign(w.cells.begin(), w.cells.end());
 }
 
 }  // namespace
@@ -679,12 +700,26 @@ void search_gap_base(Tables& t, SearchState& s, const GapBase& g) {
                            s.library.library_entry_count > 0 &&
                            s.reach_index.entry_count == s.library.library_entry_count && base_has_frame_atoms(t, g.k);
     const bool threaded = threaded_search_applies(t, s, g);
+    w.built_predecessor = 0;
+    w.last_predecessor_with_cells = 0;
     for (int j = 1; j <= w.predecessor_count; ++j) {
         if (threaded)
             threaded_predecessor(t, s, g, j);
         else
             sugar_walk(t, s, g, j, false,
                        [&](int p, int v, float sugar_score) { cell_trials(t, s, g, j, p, v, sugar_score); });
+    }
+    const int last = w.last_predecessor_with_cells;
+    if (last != 0) {
+        // The second walks of the last predecessor with a link build and of the last with cells,
+        // then the walks of the predecessors after it, which have no cells.
+        if (w.built_predecessor != 0 && w.built_predecessor != last)
+            second_walk(t, s, g, w.built_predecessor, w.built_cells);
+        second_walk(t, s, g, last, w.last_cells);
+        for (int j = last + 1; j <= w.predecessor_count; ++j)
+            sugar_walk(t, s, g, j, true, [](int, int, float) {
+                throw std::logic_error("a gap search predecessor without cells met one");
+            });
     }
 }
 

@@ -184,6 +184,12 @@ struct GapFillingState {
     std::vector<std::unique_ptr<GapWorker>> workers;
     std::vector<GapCell> cells;
     std::vector<GapChunk> chunks;
+    // Of the search in hand: the last predecessor with a link build and its cells, and the last
+    // predecessor with cells and its cells.
+    int built_predecessor = 0;
+    std::vector<GapCell> built_cells;
+    int last_predecessor_with_cells = 0;
+    std::vector<GapCell> last_cells;
     // Counts over the run: cells scanned first with the index, the entries proposed for them,
     // and cell scans that tested every entry (first scans without the index, and every scan of
     // the exhaustive search).
