@@ -7,7 +7,9 @@
 // (the reference) and an indexed walk that passes over runs of rows whose bounding sphere
 // cannot change a result (scan_index.cpp). VDWRAD's kept radii depend on the rows actually
 // tested, so the indexed walk still visits every row the literal one tests, in order, for its
-// radii and its far-residue mark.
+// radii and its far-residue mark. The indexed scan runs its grid points in chunks on worker
+// threads (toolkit/parallel.h) and merges lines and conformers in grid order; the literal scan
+// is one plain loop.
 #pragma once
 #include <cmath>
 #include <string>
