@@ -7,7 +7,9 @@
 // (the reference) and an indexed walk that passes over runs of rows whose bounding sphere
 // cannot change a result (scan_index.cpp). VDWRAD's kept radii depend on the rows actually
 // tested, so the indexed walk still visits every row the literal one tests, in order, for its
-// radii and its far-residue mark.
+// radii and its far-residue mark. The indexed scan runs its grid points in chunks on worker
+// threads (toolkit/parallel.h) and merges lines and conformers in grid order; the literal scan
+// is one plain loop.
 #pragma once
 #include <cmath>
 #include <string>
@@ -75,9 +77,9 @@ int literal_trial_clash(const AtomTable& m, const ZMatrix& z, const ScanLabel& l
 // The indexed forms. prepare_scan_index builds the runs, radii and methyl rows of the model as
 // it stands for this label (after its modified atoms).
 void prepare_scan_index(ScanWork& w, const AtomTable& m, const ScanLabel& l);
-ClashResult indexed_clash_test(ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l,
+ClashResult indexed_clash_test(const ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l,
                                VdwRadii& vdw, float& scale);
-int indexed_trial_clash(ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l, VdwRadii& vdw,
+int indexed_trial_clash(const ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l, VdwRadii& vdw,
                         float& scale);
 
 // The scan of one label of mode 1 or more: the library has been read and ZMatrix rows 4 to 6

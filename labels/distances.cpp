@@ -2,6 +2,9 @@
 // residues, with the structure's averages and deviations (divisor n), and in a run of several
 // cases the per-case rows, the totals over the run and the summary (divisor N - 1) after every
 // structure of the last case. Sums are single precision in loop order; counters are 64-bit.
+// The pair lines of the accepted conformers are measured and formatted on worker threads in
+// chunks; the calling thread writes the chunks and adds their distances in pair order.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "toolkit/error.h"
 #include "toolkit/fixedcol.h"
 #include "toolkit/geometry.h"
+#include "toolkit/parallel.h"
 
 namespace nb::labels {
 
@@ -40,62 +44,115 @@ std::string table_row(const Triple& average, const Triple& sd, std::int64_t coun
     return three_reals(average) + "  " + three_reals(sd) + "      " + int_field(count, 5) + "     ";
 }
 
+// The pair line of (L1, c1) - (L2, c2) with distances d, appended with its line end.
+void append_pair_line(std::string& line, const LabelState& s, int l1, int c1, int l2, int c2, const Triple& d) {
+    const ConformerResult& r = s.conformers;
+    fixedcol::append_int_field(line, l1, 3);
+    fixedcol::append_int_field(line, c1, 3);
+    line += " (";
+    fixedcol::append_int_field(line, s.scanned_label_residue[static_cast<std::size_t>(l1)], 3);
+    line += ") - ";
+    fixedcol::append_int_field(line, l2, 3);
+    fixedcol::append_int_field(line, c2, 3);
+    line += " (";
+    fixedcol::append_int_field(line, s.scanned_label_residue[static_cast<std::size_t>(l2)], 3);
+    line += ") ";
+    for (float x : d) fixedcol::append_real_field(line, x, 7, 1);
+    const int w1 = r.conformer_fit_weight[ConformerResult::at(l1, c1)];
+    const int w2 = r.conformer_fit_weight[ConformerResult::at(l2, c2)];
+    if (w1 != 1) fixedcol::append_int_field(line, std::abs(w1), 4);
+    if (w2 != 1) {
+        if (w1 == 1) line += "    ";
+        fixedcol::append_int_field(line, std::abs(w2), 4);
+    }
+    line += '\n';
+}
+
+Triple pair_distances(const ConformerResult& r, int l1, int c1, int l2, int c2) {
+    const std::size_t a = ConformerResult::at(l1, c1), b = ConformerResult::at(l2, c2);
+    return {distance_of(r.nitroxide_n_xyz[a], r.nitroxide_n_xyz[b]), distance_of(r.nitroxide_o_xyz[a], r.nitroxide_o_xyz[b]),
+            distance_of(r.nitroxide_mid_xyz[a], r.nitroxide_mid_xyz[b])};
+}
+
 struct PairWriter {
     LabelState& s;
     RunFiles& f;
     bool heading_written = false;
     std::string line;
-    // The columns 1-18 of the pair lines of one conformer of L1 and label L2, and columns
-    // 22-28 of label L2; they change only with c1 and L2.
-    std::string head, middle;
 
-    void begin_pair_lines(int l1, int c1, int l2) {
-        head.clear();
-        head += int_field(l1, 3);
-        head += int_field(c1, 3);
-        head += " (";
-        head += int_field(s.scanned_label_residue[static_cast<std::size_t>(l1)], 3);
-        head += ") - ";
-        head += int_field(l2, 3);
-        middle.clear();
-        middle += " (";
-        middle += int_field(s.scanned_label_residue[static_cast<std::size_t>(l2)], 3);
-        middle += ") ";
+    void heading() {
+        if (heading_written) return;
+        f.listing.write_line("");
+        f.listing.write_line("nitroxide - nitroxide distances(A)");
+        f.listing.write_line("  nox (base) -   nox (base)     N-N    O-O  mNO-mNO");
+        heading_written = true;
     }
 
-    // Pair (L1, c1) - (L2, c2); begin_pair_lines has been called for L1, c1 and L2.
-    void pair(int l1, int c1, int l2, int c2) {
-        const ConformerResult& r = s.conformers;
+    // The pair's distances into the statistics, in pair order.
+    void add(const Triple& d) {
         DistanceStats& st = s.stats;
-        const std::size_t a = ConformerResult::at(l1, c1), b = ConformerResult::at(l2, c2);
-        st.distance_nn = distance_of(r.nitroxide_n_xyz[a], r.nitroxide_n_xyz[b]);
-        st.distance_oo = distance_of(r.nitroxide_o_xyz[a], r.nitroxide_o_xyz[b]);
-        st.distance_mid = distance_of(r.nitroxide_mid_xyz[a], r.nitroxide_mid_xyz[b]);
-        if (!heading_written) {
-            f.listing.write_line("");
-            f.listing.write_line("nitroxide - nitroxide distances(A)");
-            f.listing.write_line("  nox (base) -   nox (base)     N-N    O-O  mNO-mNO");
-            heading_written = true;
-        }
-        const int w1 = r.conformer_fit_weight[a], w2 = r.conformer_fit_weight[b];
-        line.assign(head);
-        line += int_field(c2, 3);
-        line += middle;
-        line += real_field(st.distance_nn, 7, 1);
-        line += real_field(st.distance_oo, 7, 1);
-        line += real_field(st.distance_mid, 7, 1);
-        if (w1 != 1) line += int_field(std::abs(w1), 4);
-        if (w2 != 1) {
-            if (w1 == 1) line += "    ";
-            line += int_field(std::abs(w2), 4);
-        }
-        f.listing.write_line(line);
-        const float d[3] = {st.distance_nn, st.distance_oo, st.distance_mid};
+        st.distance_nn = d[0];
+        st.distance_oo = d[1];
+        st.distance_mid = d[2];
         for (int k = 0; k < 3; ++k) {
-            st.distance_sum[static_cast<std::size_t>(k)] += d[k];
-            st.distance_square_sum[static_cast<std::size_t>(k)] += d[k] * d[k];
+            st.distance_sum[static_cast<std::size_t>(k)] += d[static_cast<std::size_t>(k)];
+            st.distance_square_sum[static_cast<std::size_t>(k)] += d[static_cast<std::size_t>(k)] * d[static_cast<std::size_t>(k)];
         }
         st.distance_count += 1;
+    }
+
+    // Pair (L1, c1) - (L2, c2), the literal way: measured, listed and added one by one.
+    void pair(int l1, int c1, int l2, int c2) {
+        const Triple d = pair_distances(s.conformers, l1, c1, l2, c2);
+        heading();
+        line.clear();
+        append_pair_line(line, s, l1, c1, l2, c2, d);
+        line.pop_back();
+        f.listing.write_line(line);
+        add(d);
+    }
+
+    // Every pair of the accepted conformers of L1 and L2, in chunks of conformers of L1 on worker
+    // threads; the merge writes each chunk's lines and adds its distances in chunk order.
+    void accepted_pairs(int l1, int l2) {
+        const std::vector<int>& first = s.accepted_conformers[static_cast<std::size_t>(l1)];
+        const std::vector<int>& second = s.accepted_conformers[static_cast<std::size_t>(l2)];
+        if (first.empty() || second.empty()) return;
+        const int threads = worker_count();
+        const int wave = 4 * threads;
+        // About 8000 lines per chunk.
+        const int rows = std::max(1, 8000 / static_cast<int>(second.size()));
+        if (static_cast<int>(s.pair_chunks.size()) < wave) s.pair_chunks.resize(static_cast<std::size_t>(wave));
+        const int count = static_cast<int>(first.size());
+        const int chunks = chunk_total(count, rows);
+        ChunkFaults faults;
+        for (int wave_first = 0; wave_first < chunks; wave_first += wave) {
+            run_in_chunk_order(
+                std::min(wave, chunks - wave_first), threads, faults,
+                [&](int k, int) {
+                    PairChunk& ch = s.pair_chunks[static_cast<std::size_t>(k)];
+                    ch.first = chunk_begin(wave_first + k, rows);
+                    ch.last = chunk_end(wave_first + k, count, rows);
+                    ch.text.clear();
+                    ch.distances.clear();
+                    for (int q = ch.first; q < ch.last; ++q) {
+                        const int c1 = first[static_cast<std::size_t>(q)];
+                        for (int c2 : second) {
+                            const Triple d = pair_distances(s.conformers, l1, c1, l2, c2);
+                            append_pair_line(ch.text, s, l1, c1, l2, c2, d);
+                            ch.distances.push_back(d);
+                        }
+                    }
+                },
+                [&](int k) {
+                    PairChunk& ch = s.pair_chunks[static_cast<std::size_t>(k)];
+                    if (ch.distances.empty()) return;
+                    heading();
+                    ch.text.pop_back();
+                    f.listing.write_line(ch.text);
+                    for (const Triple& d : ch.distances) add(d);
+                });
+        }
     }
 };
 
@@ -154,7 +211,7 @@ void report_distances(Tables& t, LabelState& s, RunFiles& f) {
     st.distance_sum = {0.0f, 0.0f, 0.0f};
     st.distance_square_sum = {0.0f, 0.0f, 0.0f};
     st.distance_count = 0;
-    PairWriter out{s, f, false, {}, {}, {}};
+    PairWriter out{s, f, false, {}};
     out.line.reserve(64);
     const ConformerResult& r = s.conformers;
     for (int l1 = 1; l1 <= s.scanned_label_count - 1; ++l1)
@@ -162,16 +219,12 @@ void report_distances(Tables& t, LabelState& s, RunFiles& f) {
             if (s.scanned_label_residue[static_cast<std::size_t>(l1)] == s.scanned_label_residue[static_cast<std::size_t>(l2)])
                 continue;
             if (s.scan_method == ScanMethod::Indexed) {
-                for (int c1 : s.accepted_conformers[static_cast<std::size_t>(l1)]) {
-                    out.begin_pair_lines(l1, c1, l2);
-                    for (int c2 : s.accepted_conformers[static_cast<std::size_t>(l2)]) out.pair(l1, c1, l2, c2);
-                }
+                out.accepted_pairs(l1, l2);
             } else {
                 const int n1 = s.scanned_grid_count[static_cast<std::size_t>(l1)];
                 const int n2 = s.scanned_grid_count[static_cast<std::size_t>(l2)];
                 for (int c1 = 1; c1 <= n1; ++c1) {
                     if (r.conformer_fit_weight[ConformerResult::at(l1, c1)] == 0) continue;
-                    out.begin_pair_lines(l1, c1, l2);
                     for (int c2 = 1; c2 <= n2; ++c2)
                         if (r.conformer_fit_weight[ConformerResult::at(l2, c2)] != 0) out.pair(l1, c1, l2, c2);
                 }

@@ -1,10 +1,13 @@
 // What the spin-label stage keeps between labels, structures and cases: the last spin-label
 // record and the first case's slots, VDWRAD's radii, the modified atoms of the structure, the
 // conformers of the scanned labels and the distance statistics of the structure and the run.
-// Everything is allocated once, with the run; nothing here grows during the run.
+// Everything is allocated once, with the run, but the indexed scan's workers and chunks, made at
+// the first scan; nothing here grows inside the scan's loops.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "labels/structure_output.h"
@@ -81,9 +84,63 @@ struct CaseDistanceTable {
 // walk over every model row is kept as the reference of the indexed one.
 enum class ScanMethod { Indexed, Literal };
 
+// The modified fit's work area: the summed coordinates of its clean trials and, in the indexed
+// scan, the trials already run in this fit, by geometry (5 x 5 x 5).
+struct FitWork {
+    std::vector<std::array<float, 3>> refine_sum_xyz;  // per label atom
+    struct Trial {
+        bool done = false;
+        VdwRadii in, out;
+        int clash = 0;
+    };
+    std::array<Trial, 125> trials{};
+    std::vector<std::array<float, 3>> trial_xyz;  // 125 x label atoms, clean trials only
+    FitWork() : refine_sum_xyz(label_atom_capacity + 1), trial_xyz(125 * (label_atom_capacity + 1)) {}
+};
+
+// What a grid point of the indexed scan decides, kept for the merge in grid order.
+struct GridPointResult {
+    float t1 = 0, t2 = 0, t3 = 0;     // the grid torsions
+    int first_clash_flag = 0;        // of the clash test, before the fits
+    int hydrophobic_first = 0;       // its hydrophobic fits: distances in the chunk's list
+    int hydrophobic_count = 0;
+    int clash_flag = 0;              // after the hydrophobic fit
+    int refine_clash = 0;
+    int trial_count = 0;
+    std::array<float, 4> saved{};    // torsions 1 to 3 of the modified fit
+};
+
+// What the kept radii and the scale are between two grid points: the only values one grid point
+// hands to the next.
+struct ScanCarry {
+    VdwRadii vdw;
+    float scale = 0;
+    bool operator==(const ScanCarry& o) const;
+};
+
+// A chunk of consecutive grid points of the indexed scan, run by one worker. A chunk that is not
+// the first of its wave starts from a guess of the carry (the one its previous grid point hands
+// on when started from the wave's carry); the merge runs the chunk again when the guess proves
+// wrong.
+struct ScanChunk {
+    int first_point = 0, point_count = 0, points_done = 0;
+    bool guessed = false;
+    ScanCarry in, out;
+    std::vector<GridPointResult> points;
+    std::vector<float> hydrophobic_distance;
+    std::vector<std::array<float, 3>> label_xyz;  // per grid point, label atoms 1 to n, when accepted
+    std::vector<std::array<float, 3>> last_xyz;   // the label rows its last grid point leaves
+};
+
+// One worker of the indexed scan: its own copy of the label's ZMatrix rows and fit work area.
+struct ScanWorker {
+    ZMatrix z{static_cast<std::size_t>(label_first_row + label_atom_capacity + 1)};
+    FitWork fit;
+};
+
 // Work areas of the scan, sized once.
 struct ScanWork {
-    std::vector<std::array<float, 3>> refine_sum_xyz;  // per label atom
+    FitWork fit;  // the literal scan's
     // Indexed scan: the model rows of the label in hand, grouped into runs of one residue
     // number with a bounding sphere, and the VDWRAD radius of every row's element letter.
     struct Run {
@@ -98,20 +155,24 @@ struct ScanWork {
     std::vector<float> label_radius;      // per label atom; < 0: letter not in the table
     float label_last_radius = -1;         // radius of the last label atom with a known letter
     float margin = 0;                     // rounding allowance of the bounding-sphere tests
-    // Modified-fit trials already run in this fit, by geometry (5 x 5 x 5).
-    struct Trial {
-        bool done = false;
-        VdwRadii in, out;
-        int clash = 0;
-    };
-    std::array<Trial, 125> trials{};
-    std::vector<std::array<float, 3>> trial_xyz;  // 125 x label atoms, clean trials only
+    // The indexed scan's workers and the chunks of one wave; made at the first scan, grown when
+    // more workers come, never shrunk.
+    std::vector<std::unique_ptr<ScanWorker>> workers;
+    std::vector<ScanChunk> chunks;
     ScanWork()
-        : refine_sum_xyz(501), row_radius(atom_capacity + 1), row_fixed_first(atom_capacity + 1),
-          label_radius(501), trial_xyz(125 * 501) {
+        : row_radius(atom_capacity + 1), row_fixed_first(atom_capacity + 1), label_radius(label_atom_capacity + 1) {
         runs.reserve(atom_capacity + 1);
         methyl_rows.reserve(atom_capacity + 1);
     }
+};
+
+// The pair lines of the distances in chunks of conformers of the first label, formatted on
+// worker threads: per chunk its lines (each ended by a line end) and the three distances of
+// every pair, which the merge adds to the sums in pair order.
+struct PairChunk {
+    int first = 0, last = 0;  // positions in the first label's accepted conformers
+    std::string text;
+    std::vector<std::array<float, 3>> distances;
 };
 
 struct LabelState {
@@ -138,6 +199,7 @@ struct LabelState {
 
     DistanceStats stats;
     CaseDistanceTable case_table;
+    std::vector<PairChunk> pair_chunks;  // made at the first distances, never shrunk
 
     ScanMethod scan_method = ScanMethod::Indexed;
     ScanWork work;

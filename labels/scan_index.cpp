@@ -95,7 +95,7 @@ void prepare_scan_index(ScanWork& w, const AtomTable& m, const ScanLabel& l) {
     w.margin = 0.05f + 1.0e-5f * (largest + 100.0f);
 }
 
-ClashResult indexed_clash_test(ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l,
+ClashResult indexed_clash_test(const ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l,
                                VdwRadii& vdw, float& scale) {
     ClashResult result;
     const int n = l.atom_count;
@@ -150,7 +150,7 @@ ClashResult indexed_clash_test(ScanWork& w, const AtomTable& m, const ZMatrix& z
     return result;
 }
 
-int indexed_trial_clash(ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l, VdwRadii& vdw,
+int indexed_trial_clash(const ScanWork& w, const AtomTable& m, const ZMatrix& z, const ScanLabel& l, VdwRadii& vdw,
                         float& scale) {
     const int count = m.atom_count;
     if (count < 1) return 0;  // no row, no call

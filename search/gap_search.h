@@ -16,7 +16,10 @@
 // link reach index (search/link_reach.h) proposes: those whose end atom can come inside both
 // windows of the closure test at the attempt's tolerances, every entry that records a closure
 // score. The exhaustive search, every entry for every predecessor, stays as the reference; both
-// give the same candidates in the same order and leave the same rows and scores.
+// give the same candidates in the same order and leave the same rows and scores. Where the gap
+// base, the base after it and the predecessors' base have all their frame atoms, the cells of a
+// predecessor run their trials on worker threads (toolkit/parallel.h) and the results are merged
+// in cell order; the exhaustive search stays one plain loop.
 //
 // At a strand's last base there is no link: the sugars themselves are the results.
 #pragma once

@@ -5,9 +5,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "search/link_reach.h"
+#include "search/presets.h"
 #include "search/records.h"
 #include "search/tolerances.h"
 #include "search/zero_block.h"
@@ -74,6 +76,47 @@ struct ReachCache {
     }
 };
 
+// The gap search on worker threads: a worker's own trial rows and the state its trials change,
+// and per cell (grid point, v2 index) of one predecessor what its trials found, for the merge in
+// cell order.
+struct GapWorker {
+    static constexpr std::size_t rows = 64;  // the link and predecessor rows 1 to 39, with room
+    ZMatrix z{rows};
+    PresetState presets;
+    SearchTolerances tolerances;
+    int clash_flag = 0;
+    std::vector<ReachTrial> reach_trials;
+};
+
+struct GapCell {
+    int p = 0, v = 0;
+    float sugar_score = 0.0f;
+    // Found by the worker.
+    bool first_visit = false;
+    bool indexed = false;         // a first visit that proposed from the reach index
+    int proposals = 0;
+    int reach_first = 0, reach_count = 0;  // the entries that reached (first visit), in the chunk
+    int build_first = 0, build_count = 0;  // the link builds, in the chunk
+    bool score_set = false;       // the cell's trials leave backbone_closure_score at score
+    float score = 0.0f;
+    bool recorded = false;        // a first visit's trials recorded a score (the reach cache's)
+    int last_build_entry = 0;     // 0: no build
+    int last_clash_flag = 0;
+};
+
+struct GapBuild {
+    int entry = 0;
+    int clash_flag = 0;
+    float value = 0.0f;  // closure score + sugar score
+};
+
+struct GapChunk {
+    int first_cell = 0, cell_count = 0, cells_done = 0;
+    std::vector<int> reach_entry;
+    std::vector<float> reach_score;
+    std::vector<GapBuild> builds;
+};
+
 struct GapFillingState {
     GapStrand strand;
 
@@ -136,6 +179,17 @@ struct GapFillingState {
     // its frame atoms, so its rows 1 to 3 do not depend on the trials before).
     bool indexed_first_scan = false;
     std::vector<ReachTrial> reach_trials;  // the proposals of one cell; grows, never shrinks
+    // The threaded search: its workers, the cells of the predecessor in hand and the chunks of
+    // one wave; made at the first search, grown, never shrunk.
+    std::vector<std::unique_ptr<GapWorker>> workers;
+    std::vector<GapCell> cells;
+    std::vector<GapChunk> chunks;
+    // Of the search in hand: the last predecessor with a link build and its cells, and the last
+    // predecessor with cells and its cells.
+    int built_predecessor = 0;
+    std::vector<GapCell> built_cells;
+    int last_predecessor_with_cells = 0;
+    std::vector<GapCell> last_cells;
     // Counts over the run: cells scanned first with the index, the entries proposed for them,
     // and cell scans that tested every entry (first scans without the index, and every scan of
     // the exhaustive search).

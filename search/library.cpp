@@ -196,6 +196,10 @@ void GT712T(ZMatrix& z, const TorsionGrid& g, const CandidateList& c, const Solu
     const std::size_t jj = static_cast<std::size_t>(j);
     const int v = source == 0 ? c.candidate_v2_index[jj] : s.solution_v2_index(source, j);
     const int entry = source == 0 ? c.candidate_library_entry[jj] : s.solution_library_entry(source, j);
+    link_torsions(z, g, v, entry);
+}
+
+void link_torsions(ZMatrix& z, const TorsionGrid& g, int v, int entry) {
     z.zmat_torsion[7] = static_cast<float>((v - 1) * g.torsion_step[7]);
     std::array<int, 13> n{}, d{};
     decoding_sizes(g, n);

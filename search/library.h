@@ -49,6 +49,8 @@ void GT56TB(ZMatrix& z, const TorsionGrid& g, int code, int chi_size, int v1_siz
 // v2 (row 7) and eps to gamma (rows 8 to 12) of candidate j (source 0) or of solution j of base
 // `source`.
 void GT712T(ZMatrix& z, const TorsionGrid& g, const CandidateList& c, const SolutionTable& s, int source, int j);
+// The same torsions from the keys themselves: v2 index v and library entry `entry`.
+void link_torsions(ZMatrix& z, const TorsionGrid& g, int v, int entry);
 // Grid indexes of a sugar grid point: q the chi index from 0, r the v1 index from 1.
 void GTI5I6(int code, int chi_size, int v1_size, int& q, int& r);
 // Grid sizes n(8..12) and digits d(8..12) (from 0) of a library entry.

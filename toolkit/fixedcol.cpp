@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -125,18 +127,76 @@ std::string text_at(std::string_view line, int first_column, int width) {
     return column_text(line, first_column, width);
 }
 
+namespace {
+
+void append_right_aligned(std::string& out, const char* text, std::size_t size, int width) {
+    if (static_cast<int>(size) > width) {
+        out.append(static_cast<std::size_t>(width > 0 ? width : 0), '*');
+        return;
+    }
+    out.append(static_cast<std::size_t>(width) - size, ' ');
+    out.append(text, size);
+}
+
+// Results of faulty arithmetic print as words, the same on every platform.
+const char* non_finite_word(float value, int width) {
+    return std::isnan(value) ? "NaN" : value > 0 ? (width >= 8 ? "Infinity" : "Inf") : (width >= 9 ? "-Infinity" : "-Inf");
+}
+
+// Room for the digits of a real; a longer text does not fit and prints as asterisks.
+constexpr std::size_t real_text_room = 127;
+
+}  // namespace
+
+void append_int_field(std::string& out, long long value, int width) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    append_right_aligned(out, buf, static_cast<std::size_t>(r.ptr - buf), width);
+}
+
 std::string int_field(long long value, int width) {
-    std::string s = std::to_string(value);
-    if (static_cast<int>(s.size()) > width) return stars(width);
-    return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+    std::string s;
+    append_int_field(s, value, width);
+    return s;
+}
+
+void append_real_field(std::string& out, float value, int width, int decimals) {
+    if (std::isnan(value) || std::isinf(value)) {
+        const char* w = non_finite_word(value, width);
+        append_right_aligned(out, w, std::strlen(w), width);
+        return;
+    }
+    char buf[real_text_room];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        out.append(static_cast<std::size_t>(width > 0 ? width : 0), '*');
+        return;
+    }
+    const char* text = buf;
+    std::size_t size = static_cast<std::size_t>(r.ptr - buf);
+    if (static_cast<int>(size) == width + 1) {
+        // A leading zero before the point is optional and gives way when the field is tight.
+        if (size >= 2 && text[0] == '0' && text[1] == '.') {
+            ++text;
+            --size;
+        } else if (size >= 3 && text[0] == '-' && text[1] == '0' && text[2] == '.') {
+            buf[1] = '-';
+            ++text;
+            --size;
+        }
+    }
+    append_right_aligned(out, text, size, width);
 }
 
 std::string real_field(float value, int width, int decimals) {
-    // Results of faulty arithmetic print as words, the same on every platform.
+    std::string s;
+    append_real_field(s, value, width, decimals);
+    return s;
+}
+
+std::string printf_real_field(float value, int width, int decimals) {
     if (std::isnan(value) || std::isinf(value)) {
-        std::string w = std::isnan(value) ? "NaN"
-                        : value > 0       ? (width >= 8 ? "Infinity" : "Inf")
-                                          : (width >= 9 ? "-Infinity" : "-Inf");
+        std::string w = non_finite_word(value, width);
         if (static_cast<int>(w.size()) > width) return stars(width);
         return std::string(static_cast<std::size_t>(width) - w.size(), ' ') + w;
     }
@@ -286,8 +346,8 @@ std::string format(const Layout& layout, std::span<const Value> values) {
         const Item& it = items[idx];
         if (it.is_data() && vi >= values.size()) break;
         switch (it.kind) {
-            case Item::Int: out += int_field(values[vi++].as_int(), it.width); break;
-            case Item::Real: out += real_field(values[vi++].as_real(), it.width, it.decimals); break;
+            case Item::Int: append_int_field(out, values[vi++].as_int(), it.width); break;
+            case Item::Real: append_real_field(out, values[vi++].as_real(), it.width, it.decimals); break;
             case Item::Text: {
                 const std::string& t = values[vi++].as_text();
                 out += it.width == 0 ? t : text_field(t, it.width);

@@ -75,6 +75,12 @@ inline bool try_int_at(std::string_view line, int first_column, int width, int& 
 std::string int_field(long long value, int width);
 std::string real_field(float value, int width, int decimals);
 std::string text_field(std::string_view text, int width);
+// The same fields appended to `out`, without a temporary: for listings of many lines. A real is
+// converted by std::to_chars, exact and correctly rounded like printf's %.*f.
+void append_int_field(std::string& out, long long value, int width);
+void append_real_field(std::string& out, float value, int width, int decimals);
+// The real field as printf's %.*f writes it, kept as the reference of the conversion above.
+std::string printf_real_field(float value, int width, int decimals);
 
 // ---- records ----
 class Value {

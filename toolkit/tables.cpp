@@ -24,6 +24,11 @@ ZMatrix::ZMatrix()
     : zmat_bond_ref(rows), zmat_angle_ref(rows), zmat_torsion_ref(rows), zmat_bond_length(rows),
       zmat_bond_angle(rows), zmat_torsion(rows), zmat_xyz(rows), zmat_atom_name(rows), zmat_group(rows) {}
 
+ZMatrix::ZMatrix(std::size_t row_count)
+    : zmat_bond_ref(row_count), zmat_angle_ref(row_count), zmat_torsion_ref(row_count), zmat_bond_length(row_count),
+      zmat_bond_angle(row_count), zmat_torsion(row_count), zmat_xyz(row_count), zmat_atom_name(row_count),
+      zmat_group(row_count) {}
+
 ExtraAtomList::ExtraAtomList()
     : extra_x(rows), extra_y(rows), extra_z(rows), extra_atom_name(rows), extra_residue_name(rows),
       extra_residue_number(rows) {}

@@ -77,6 +77,8 @@ struct ZMatrix {
     std::vector<std::array<float, 3>> zmat_xyz;
     std::vector<Name4> zmat_atom_name, zmat_group;
     ZMatrix();
+    // A work area of rows 0 to row_count - 1 only, for a worker that builds a small fragment.
+    explicit ZMatrix(std::size_t row_count);
 };
 
 struct ResidueTable {

@@ -12,11 +12,14 @@
 #include "labels/label_stages.h"
 #include "labels/label_state.h"
 #include "support/run_folder.h"
+#include "support/workers.h"
 #include "toolkit/run_files.h"
 #include "toolkit/tables.h"
 #include "toolkit/textfile.h"
 
 namespace labtest {
+
+using nbtest::Workers;
 
 using P3 = std::array<double, 3>;
 

@@ -4,6 +4,7 @@
 // indexed clash tests, which must leave the same listing, extra atoms and model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -282,6 +283,76 @@ TEST(ConformerScan, ModifiedFitAveragesTheCleanTrialsOfTheNegativeTorsion) {
                 0.0, 1e-4);
     // The following grid points start from their own grid values again.
     EXPECT_EQ(torsions_of(lines[1]), (std::vector<double>{180.0, 90.0, 180.0}));
+}
+
+TEST(ConformerScan, RadiiKeptFromAnEarlierGridPointDecideContactsOnEveryThreadCount) {
+    // Every row of the model has a letter outside VDWRAD's table but the " P  " of residue 2,
+    // which is tested only while the row before it is within 20 A of the whole label. The row
+    // "Q9  " then touches O1 of grid point 100 or not by the radius the last " P  " test left,
+    // many grid points before.
+    const int points = 200, probe = 100;
+    auto residue = [](LabelRun& r) {
+        std::vector<std::string> l = {header(13, "NOX", 0, "Q7  ", "Q5  ", "Q4  ")};
+        for (const auto& a : label_atoms()) l.push_back(a);
+        r.folder.write("q.lib", nbtest::text(l));
+        r.add("Q4  ", 1, {0.0, 0.0, 0.0}, "THY ");
+        r.add("Q5  ", 1, {1.4, 0.0, 0.0}, "THY ");
+        r.add("Q7  ", 1, {2.15, -1.3, 0.0}, "THY ");
+    };
+    const std::string rec = record("q.lib", 1, 1, 0.5, points, 1, 1, 0, 60, 180);
+    const Outcome free = both_scans([&](LabelRun& r) {
+        residue(r);
+        r.labels(1);
+        r.deck({rec});
+        r.structure();
+    });
+    ASSERT_EQ(free.extra.size(), static_cast<std::size_t>(13 * points));
+    static const char* const names[13] = {" C1 ", " C2 ", " C3 ", " C4 ", " N1 ", " O1 ", " C5 ",
+                                          " C6 ", " H1 ", " H2 ", " H3 ", " H12", " H13"};
+    auto farthest = [&](const P3& p, int k) {
+        double d = 0;
+        for (const char* n : names) d = std::max(d, dist(p, conformer_atom(free, k, n)));
+        return d;
+    };
+    // The gate row on the far side of the anchor from grid point 100's label, at the distance
+    // where it is beyond 20 A of some label atom from grid point 45 on.
+    const P3 anchor{2.15, -1.3, 0.0};
+    const P3 away = unit(sub(anchor, conformer_atom(free, probe, " N1 ")));
+    double lo = 0, hi = 40;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = (lo + hi) / 2;
+        const P3 g{anchor[0] + mid * away[0], anchor[1] + mid * away[1], anchor[2] + mid * away[2]};
+        (farthest(g, 45) > 20.0 ? hi : lo) = mid;
+    }
+    const double at = hi + 0.01;
+    const P3 gate{anchor[0] + at * away[0], anchor[1] + at * away[1], anchor[2] + at * away[2]};
+    ASSERT_LT(farthest(gate, 20), 20.0);
+    for (int k : {45, 64, 65, probe, 128}) ASSERT_GT(farthest(gate, k), 20.0) << k;
+    const P3 o1 = conformer_atom(free, probe, " O1 "), n1 = conformer_atom(free, probe, " N1 ");
+    const P3 u = unit(sub(o1, n1));
+    // Contact below (r + 1.49) / 2: 1.68 A after a " P  " test, 0.745 A before any.
+    const P3 touch{o1[0] + 1.2 * u[0], o1[1] + 1.2 * u[1], o1[2] + 1.2 * u[2]};
+
+    auto scan = [&](bool with_p) {
+        const Outcome o = both_scans([&](LabelRun& r) {
+            residue(r);
+            r.add("Q9  ", 3, touch);
+            r.add("Q2  ", 2, gate);
+            if (with_p) r.add(" P  ", 2, {gate[0] + 0.5, gate[1], gate[2]});
+            r.labels(1);
+            r.deck({rec});
+            r.structure();
+        });
+        const std::vector<std::string> lines = scan_lines(o.listing);
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(points));
+        return lines.size() >= probe ? lines[probe - 1].substr(31) : std::string();
+    };
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        Workers w(threads);
+        EXPECT_EQ(scan(true), " clash");
+        EXPECT_EQ(scan(false), " conformer fit");
+    }
 }
 
 TEST(ConformerScan, AStepCountOfZeroGivesNoGridPoint) {

@@ -89,6 +89,27 @@ TEST(Distances, PairsOfScannedLabelsOnDifferentResiduesOverTheirAcceptedConforme
     EXPECT_EQ(l[4], "  2  1 (  5) -   3  1 (  9)     9.0    9.0    9.0");
 }
 
+TEST(Distances, PairLinesInManyChunksComeInPairOrderOnEveryThreadCount) {
+    // 200 x 900 pairs in chunks of 8 conformers of the first label, two waves of chunks on four
+    // workers; weights on both sides.
+    Scanned first{4, {}, {}}, second{16, {}, {}};
+    for (int c = 0; c < 200; ++c) {
+        first.x.push_back(0.071 * c);
+        first.weights.push_back(c % 7 == 3 ? -5 : 1);
+    }
+    for (int c = 0; c < 900; ++c) {
+        second.x.push_back(30.0 - 0.013 * c);
+        second.weights.push_back(c % 11 == 5 ? -12 : 1);
+    }
+    std::vector<std::string> listings[2];
+    for (int k = 0; k < 2; ++k) {
+        Workers w(k == 0 ? 1 : 4);
+        listings[k] = report({first, second});
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+    EXPECT_EQ(pair_lines(listings[1]), 200 * 900);
+}
+
 TEST(Distances, StructureStatisticsDivideByTheNumberOfPairs) {
     const std::vector<std::string> l = report({{3, {0}}, {8, {10, 12}}});
     ASSERT_EQ(l.size(), 8u);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gap_fixture.h"
+#include "support/workers.h"
 #include "search/gap_search.h"
 #include "toolkit/fixedcol.h"
 
@@ -349,7 +350,8 @@ TEST(GapSearch, ALinkPlacedByATieWithTheWorstStaysWithItsWholeKey) {
 // The search that proposes from the link reach index at the first visit of a cell and keeps its
 // reach for the later predecessors, the same with every entry tested at the first visit, and the
 // search that tests every entry for every predecessor give the same walk: the same listing,
-// console, files and tables, and leave the same trial rows and closure scores.
+// console, files and tables, and leave the same trial rows and closure scores; the first two on
+// one worker and on four.
 TEST(GapSearch, TheIndexedAndCachedSearchesGiveTheExhaustiveSearchsWalkExactly) {
     struct Deck {
         const char* first;
@@ -357,8 +359,11 @@ TEST(GapSearch, TheIndexedAndCachedSearchesGiveTheExhaustiveSearchsWalkExactly) 
         int max_candidates;
     };
     enum Mode { indexed, cached, exhaustive, modes };
+    for (int threads : {1, 4})
     for (const Deck& d : {Deck{"GCATGCAT", "ATGCATGC", 12}, Deck{"AAAAAAAA", "TTTTTTTT", 4}}) {
         SCOPED_TRACE(d.first);
+        SCOPED_TRACE(threads);
+        nbtest::Workers workers(threads);
         std::vector<std::string> listings[modes], files[modes];
         std::string consoles[modes];
         std::vector<float> tables[modes], left[modes];

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_folder.h"
@@ -168,3 +175,100 @@ TEST(FixedColumnRecords, UnconvertibleFieldNamesFileAndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Compares the field of every width around the value's natural length (one too tight, so that
+// the leading zero gives way or the stars come, up to one wider) with the printf reference.
+int mismatches_around(float value, int decimals, std::string& first_bad) {
+    char buf[160];
+    const int natural = std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(value));
+    int bad = 0;
+    for (int width = std::max(0, natural - 2); width <= natural + 1; ++width) {
+        const std::string got = fc::real_field(value, width, decimals);
+        const std::string want = fc::printf_real_field(value, width, decimals);
+        if (got != want && bad++ == 0)
+            first_bad = "value " + std::to_string(value) + " F" + std::to_string(width) + "." +
+                        std::to_string(decimals) + ": '" + got + "' against '" + want + "'";
+    }
+    return bad;
+}
+
+float from_bits(std::uint32_t bits) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+TEST(FixedColumnOutput, RealFieldsWriteWhatPrintfWrites) {
+    std::vector<std::pair<float, int>> samples;  // value, decimals
+    std::mt19937 random(20270103u);
+    // Any bit pattern: denormals, huge values, NaN and infinities among them.
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::uniform_int_distribution<int> small_decimals(0, 9);
+    for (int k = 0; k < 1000000; ++k) samples.emplace_back(from_bits(bits(random)), small_decimals(random));
+    // Values the listings write: coordinates, torsions, distances, scores.
+    std::uniform_real_distribution<float> listed(-1500.0f, 1500.0f);
+    const int listed_decimals[] = {0, 1, 2, 3, 4, 5};
+    for (int k = 0; k < 600000; ++k) samples.emplace_back(listed(random), listed_decimals[k % 6]);
+    // Exact ties of the last decimal (binary fractions), both signs.
+    for (int n = -4000; n <= 4000; ++n)
+        for (int shift = 1; shift <= 12; ++shift)
+            samples.emplace_back(std::ldexp(static_cast<float>(n), -shift), shift % 7 + (n & 3));
+    // Just below, at and above every power of ten and every rounding boundary 10^k - 0.5 10^-d.
+    for (int k = -40; k <= 38; ++k) {
+        const float p = std::pow(10.0f, static_cast<float>(k));
+        for (int d = 0; d <= 8; ++d) {
+            const float edge = p - 0.5f * std::pow(10.0f, static_cast<float>(-d));
+            for (float v : {p, edge}) {
+                float below = v, above = v;
+                for (int step = 0; step < 4; ++step) {
+                    below = std::nextafter(below, 0.0f);
+                    above = std::nextafter(above, std::numeric_limits<float>::infinity());
+                    for (float x : {below, above, v}) {
+                        samples.emplace_back(x, d);
+                        samples.emplace_back(-x, d);
+                    }
+                }
+            }
+        }
+    }
+    // Extremes, with decimals up to the limit of the conversion room.
+    const float extremes[] = {0.0f,
+                              -0.0f,
+                              std::numeric_limits<float>::denorm_min(),
+                              -std::numeric_limits<float>::denorm_min(),
+                              std::numeric_limits<float>::min(),
+                              std::numeric_limits<float>::max(),
+                              -std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              0.05f, -0.05f, 0.95f, -0.95f, 9.995f, 99.95f, -999.95f};
+    for (float x : extremes)
+        for (int d = 0; d <= 130; ++d) samples.emplace_back(x, d);
+
+    int bad = 0;
+    std::string first_bad;
+    for (const auto& [value, decimals] : samples) bad += mismatches_around(value, decimals, first_bad);
+    EXPECT_EQ(bad, 0) << first_bad;
+    EXPECT_GT(samples.size(), 1700000u);
+
+    // Each kind of text among them, as the listings show it.
+    EXPECT_EQ(fc::real_field(-0.0f, 6, 2), " -0.00");
+    EXPECT_EQ(fc::real_field(-0.25f, 4, 2), "-.25");
+    EXPECT_EQ(fc::real_field(0.125f, 4, 2), "0.12");  // a tie goes to the even digit
+    EXPECT_EQ(fc::real_field(9.9999f, 5, 3), "*****");
+    EXPECT_EQ(fc::real_field(std::numeric_limits<float>::infinity(), 4, 1), " Inf");
+    EXPECT_EQ(fc::real_field(std::numeric_limits<float>::max(), 50, 1).substr(9, 6), "340282");
+}
+
+TEST(FixedColumnOutput, FieldsAppendToTheLine) {
+    std::string line = "ab";
+    fc::append_int_field(line, 42, 4);
+    fc::append_real_field(line, 1.5f, 6, 2);
+    fc::append_int_field(line, 12345, 3);
+    EXPECT_EQ(line, "ab  42  1.50***");
+}
