@@ -243,19 +243,6 @@ void run_grid_point(const GridContext& x, ZMatrix& z, FitWork& fit, ScanCarry& c
         for (int a = 1; a <= n; ++a) xyz[a - 1] = label_xyz(z, a);
 }
 
-void copy_rows(const ZMatrix& from, ZMatrix& to, int last) {
-    for (std::size_t i = 0; i <= static_cast<std::size_t>(last); ++i) {
-        to.zmat_bond_ref[i] = from.zmat_bond_ref[i];
-        to.zmat_angle_ref[i] = from.zmat_angle_ref[i];
-        to.zmat_torsion_ref[i] = from.zmat_torsion_ref[i];
-        to.zmat_bond_length[i] = from.zmat_bond_length[i];
-        to.zmat_bond_angle[i] = from.zmat_bond_angle[i];
-        to.zmat_torsion[i] = from.zmat_torsion[i];
-        to.zmat_xyz[i] = from.zmat_xyz[i];
-        to.zmat_atom_name[i] = from.zmat_atom_name[i];
-        to.zmat_group[i] = from.zmat_group[i];
-    }
-}
 
 // The grid of the indexed scan. The grid points are independent but for the kept radii and the
 // scale that one hands to the next, so they run in chunks on the workers of toolkit/parallel.h,
@@ -280,7 +267,8 @@ void indexed_grid(Tables& t, LabelState& s, RunFiles& f, const ScanLabel& l, con
     const int threads = worker_count();
     const int wave_chunks = chunks_per_worker * threads;
     while (static_cast<int>(w.workers.size()) < threads) w.workers.push_back(std::make_unique<ScanWorker>());
-    for (int k = 0; k < threads; ++k) copy_rows(z, w.workers[static_cast<std::size_t>(k)]->z, last_row);
+    for (int k = 0; k < threads; ++k)
+        copy_zmatrix_rows(z, w.workers[static_cast<std::size_t>(k)]->z, 0, static_cast<std::size_t>(last_row));
     if (static_cast<int>(w.chunks.size()) < wave_chunks) w.chunks.resize(static_cast<std::size_t>(wave_chunks));
     const std::size_t hydrophobic_room = w.methyl_rows.size() * static_cast<std::size_t>(chunk_points + 1);
     for (ScanChunk& ch : w.chunks) {

@@ -524,19 +524,6 @@ void worker_cell(const TrialContext& x, GapWorker& wk, GapChunk& ch, GapCell& ce
     cell.score = x.tol.backbone_closure_score;
 }
 
-void copy_trial_rows(const ZMatrix& from, ZMatrix& to) {
-    for (std::size_t i = 0; i < to.zmat_xyz.size(); ++i) {
-        to.zmat_bond_ref[i] = from.zmat_bond_ref[i];
-        to.zmat_angle_ref[i] = from.zmat_angle_ref[i];
-        to.zmat_torsion_ref[i] = from.zmat_torsion_ref[i];
-        to.zmat_bond_length[i] = from.zmat_bond_length[i];
-        to.zmat_bond_angle[i] = from.zmat_bond_angle[i];
-        to.zmat_torsion[i] = from.zmat_torsion[i];
-        to.zmat_xyz[i] = from.zmat_xyz[i];
-        to.zmat_atom_name[i] = from.zmat_atom_name[i];
-        to.zmat_group[i] = from.zmat_group[i];
-    }
-}
 
 // True when the trials of the search do not depend on each other's rows.
 bool threaded_search_applies(const Tables& t, const SearchState& s, const GapBase& g) {
@@ -595,7 +582,7 @@ void threaded_predecessor(Tables& t, SearchState& s, const GapBase& g, int j) {
     while (static_cast<int>(w.workers.size()) < threads) w.workers.push_back(std::make_unique<GapWorker>());
     for (int k = 0; k < threads; ++k) {
         GapWorker& wk = *w.workers[static_cast<std::size_t>(k)];
-        copy_trial_rows(t.zmat, wk.z);
+        copy_zmatrix_rows(t.zmat, wk.z, 0, wk.z.zmat_xyz.size() - 1);
         wk.presets = s.presets;
         wk.tolerances = s.tolerances;
     }

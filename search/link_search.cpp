@@ -583,17 +583,7 @@ LinkWorker::LinkWorker() : sugar_clash(sugar_entry_capacity + 1, 0) {
 }
 
 void copy_link_rows(const ZMatrix& z, ZMatrix& to) {
-    for (std::size_t r = 0; r < static_cast<std::size_t>(LinkWorker::rows); ++r) {
-        to.zmat_bond_ref[r] = z.zmat_bond_ref[r];
-        to.zmat_angle_ref[r] = z.zmat_angle_ref[r];
-        to.zmat_torsion_ref[r] = z.zmat_torsion_ref[r];
-        to.zmat_bond_length[r] = z.zmat_bond_length[r];
-        to.zmat_bond_angle[r] = z.zmat_bond_angle[r];
-        to.zmat_torsion[r] = z.zmat_torsion[r];
-        to.zmat_xyz[r] = z.zmat_xyz[r];
-        to.zmat_atom_name[r] = z.zmat_atom_name[r];
-        to.zmat_group[r] = z.zmat_group[r];
-    }
+    copy_zmatrix_rows(z, to, 0, static_cast<std::size_t>(LinkWorker::rows) - 1);
 }
 
 namespace {

@@ -38,4 +38,18 @@ InputBackboneList::InputBackboneList()
       input_z(input_backbone_capacity + 1), input_atom_name(input_backbone_capacity + 1),
       input_residue_name(input_backbone_capacity + 1), input_residue_number(input_backbone_capacity + 1) {}
 
+void copy_zmatrix_rows(const ZMatrix& from, ZMatrix& to, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i <= last; ++i) {
+        to.zmat_bond_ref[i] = from.zmat_bond_ref[i];
+        to.zmat_angle_ref[i] = from.zmat_angle_ref[i];
+        to.zmat_torsion_ref[i] = from.zmat_torsion_ref[i];
+        to.zmat_bond_length[i] = from.zmat_bond_length[i];
+        to.zmat_bond_angle[i] = from.zmat_bond_angle[i];
+        to.zmat_torsion[i] = from.zmat_torsion[i];
+        to.zmat_xyz[i] = from.zmat_xyz[i];
+        to.zmat_atom_name[i] = from.zmat_atom_name[i];
+        to.zmat_group[i] = from.zmat_group[i];
+    }
+}
+
 }  // namespace nb

@@ -81,6 +81,9 @@ struct ZMatrix {
     explicit ZMatrix(std::size_t row_count);
 };
 
+// Rows first to last of every column of `from` into `to` (a worker's copy of the rows it builds on).
+void copy_zmatrix_rows(const ZMatrix& from, ZMatrix& to, std::size_t first, std::size_t last);
+
 struct ResidueTable {
     std::array<int, residue_capacity + 1> residue_first_atom{};
     std::array<int, residue_capacity + 1> residue_last_atom{};
