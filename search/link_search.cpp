@@ -582,8 +582,14 @@ LinkWorker::LinkWorker() : sugar_clash(sugar_entry_capacity + 1, 0) {
     keep(zmat.zmat_group);
 }
 
-void copy_link_rows(const ZMatrix& z, ZMatrix& to) {
-    copy_zmatrix_rows(z, to, 0, static_cast<std::size_t>(LinkWorker::rows) - 1);
+void start_link_workers(WalkState& w, const SearchState& s, const ZMatrix& z, int threads) {
+    while (static_cast<int>(w.link_workers.size()) < std::max(threads, 1))
+        w.link_workers.push_back(std::make_unique<LinkWorker>());
+    for (auto& lw : w.link_workers) {
+        copy_zmatrix_rows(z, lw->zmat, 0, static_cast<std::size_t>(LinkWorker::rows) - 1);
+        lw->presets = s.presets;
+        lw->tolerances = s.tolerances;
+    }
 }
 
 namespace {
@@ -661,13 +667,7 @@ int indexed_pass(Walk& k, int b) {
     static const fixedcol::Layout progress("1X,I12,I12");
 
     // Every worker starts from the walk's tables.
-    while (static_cast<int>(w.link_workers.size()) < std::max(threads, 1))
-        w.link_workers.push_back(std::make_unique<LinkWorker>());
-    for (auto& lw : w.link_workers) {
-        copy_link_rows(t.zmat, lw->zmat);
-        lw->presets = s.presets;
-        lw->tolerances = s.tolerances;
-    }
+    start_link_workers(w, s, t.zmat, threads);
 
     // Per v2 index: the proposals (again only when the bond or angle window changed) and, while
     // one contact is a clash, the clash memo of its cells.

@@ -346,13 +346,7 @@ void middle_base_sugars(Walk& k, int b) {
     } else if (n > 0) {
         // The candidates on worker threads, each on its own tables; merged in candidate order.
         const int threads = worker_count();
-        while (static_cast<int>(w.link_workers.size()) < std::max(threads, 1))
-            w.link_workers.push_back(std::make_unique<LinkWorker>());
-        for (auto& lw : w.link_workers) {
-            copy_link_rows(z, lw->zmat);
-            lw->presets = s.presets;
-            lw->tolerances = s.tolerances;
-        }
+        start_link_workers(w, s, z, threads);
         const int chunks = chunk_total(n, candidates_per_chunk);
         if (static_cast<int>(w.sugar_chunks.size()) < chunks) w.sugar_chunks.resize(static_cast<std::size_t>(chunks));
         run_in_chunk_order(
@@ -508,13 +502,7 @@ void last_base_sugars(Walk& k, int b) {
     } else if (n > 0) {
         // The candidates on worker threads, each on its own tables; merged in candidate order.
         const int threads = worker_count();
-        while (static_cast<int>(w.link_workers.size()) < std::max(threads, 1))
-            w.link_workers.push_back(std::make_unique<LinkWorker>());
-        for (auto& lw : w.link_workers) {
-            copy_link_rows(z, lw->zmat);
-            lw->presets = s.presets;
-            lw->tolerances = s.tolerances;
-        }
+        start_link_workers(w, s, z, threads);
         constexpr int per_chunk = 2;
         const int chunks = chunk_total(n, per_chunk);
         if (static_cast<int>(w.sugar_chunks.size()) < chunks) w.sugar_chunks.resize(static_cast<std::size_t>(chunks));

@@ -83,8 +83,9 @@ void last_base_sugars(Walk& k, int b);
 void link_torsions_of_candidate(Walk& k, int base, int candidate);
 // The same into the given ZMatrix.
 void link_torsions_into(Walk& k, ZMatrix& z, int base, int candidate);
-// The link rows of `from` (below LinkWorker::rows) into a worker's ZMatrix.
-void copy_link_rows(const ZMatrix& from, ZMatrix& to);
+// Workers enough for `threads`, each holding the link rows of `z` (below LinkWorker::rows), the
+// walk's preset state and its tolerance record.
+void start_link_workers(WalkState& w, const SearchState& s, const ZMatrix& z, int threads);
 
 // Commit of base b-2 (commit.cpp); true when the iteration ends there (base b-1 standard).
 bool commit_base(Walk& k, int b);
