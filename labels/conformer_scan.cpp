@@ -63,6 +63,16 @@ struct ScanSettings {
     int n1 = 0, o1 = 0, c3 = 0, c4 = 0;
 };
 
+// The centre of the label's contact with a methyl group: halfway between N1 and the midpoint of
+// C3 and C4.
+std::array<float, 3> contact_centre(const ZMatrix& z, const ScanSettings& g) {
+    const auto& p3 = label_xyz(z, g.c3);
+    const auto& p4 = label_xyz(z, g.c4);
+    const auto& pn = label_xyz(z, g.n1);
+    return {((p4[0] + p3[0]) / 2.0f + pn[0]) / 2.0f, ((p4[1] + p3[1]) / 2.0f + pn[1]) / 2.0f,
+            ((p4[2] + p3[2]) / 2.0f + pn[2]) / 2.0f};
+}
+
 // The modified fit of a clashing conformer; true when some trial was clean. Leaves the averaged
 // coordinates in the label rows and the grid torsions in rows 7, 8, 9, 18, 19.
 bool modified_fit(ZMatrix& z, const AtomTable& m, const ScanWork& index, FitWork& w, VdwRadii& vdw, float& scale,
@@ -214,12 +224,7 @@ void run_grid_point(const GridContext& x, ZMatrix& z, FitWork& fit, ScanCarry& c
     r.t3 = z.zmat_torsion[torsion_row_3];
     r.hydrophobic_first = static_cast<int>(hydrophobic.size());
     if (cr.label_severe_clash_count == 0 && g.mode == 2 && clash_flag == 1 && g.c3 != 0 && g.c4 != 0) {
-        const auto& p3 = label_xyz(z, g.c3);
-        const auto& p4 = label_xyz(z, g.c4);
-        const auto& pn = label_xyz(z, g.n1);
-        const float cx = ((p4[0] + p3[0]) / 2.0f + pn[0]) / 2.0f;
-        const float cy = ((p4[1] + p3[1]) / 2.0f + pn[1]) / 2.0f;
-        const float cz = ((p4[2] + p3[2]) / 2.0f + pn[2]) / 2.0f;
+        const auto [cx, cy, cz] = contact_centre(z, g);
         for (int i : x.index.methyl_rows) {
             const float d = DISTIJ(x.m.atom_x[i], cx, x.m.atom_y[i], cy, x.m.atom_z[i], cz);
             if (d > 2.999f && d < 7.001f) {
@@ -470,12 +475,7 @@ void scan_label(Tables& t, LabelState& s, RunFiles& f, const LabelLibraryRecord&
 
                 // A label without C3 or C4 has no contact centre and goes on without this fit.
                 if (cr.label_severe_clash_count == 0 && g.mode == 2 && clash_flag == 1 && g.c3 != 0 && g.c4 != 0) {
-                    const auto& p3 = label_xyz(z, g.c3);
-                    const auto& p4 = label_xyz(z, g.c4);
-                    const auto& pn = label_xyz(z, g.n1);
-                    const float cx = ((p4[0] + p3[0]) / 2.0f + pn[0]) / 2.0f;
-                    const float cy = ((p4[1] + p3[1]) / 2.0f + pn[1]) / 2.0f;
-                    const float cz = ((p4[2] + p3[2]) / 2.0f + pn[2]) / 2.0f;
+                    const auto [cx, cy, cz] = contact_centre(z, g);
                     for (int i = 1; i <= m.atom_count; ++i)
                         if (m.atom_name[i] == " C5M" || m.atom_name[i] == " C7 ") {
                             const float d = DISTIJ(m.atom_x[i], cx, m.atom_y[i], cy, m.atom_z[i], cz);

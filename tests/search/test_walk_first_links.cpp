@@ -24,19 +24,7 @@ TEST(WalkFirstLinks, EverySugarOfACellIsTestedAgainstTheIntactLinkOfTheThirdStep
                         60);
     Tables& t = r.t;
     SearchState& s = r.s;
-    r.f.folder = r.dir.path();
-    r.f.console = &r.console;
-    setup::start_run(t, r.f);
-    setup::begin_case(t, *r.sp);
-    setup::read_molecule_description(t, *r.sp, r.f);
-    t.cases.data_set_index = 1;
-    t.cases.data_set_count = 1;
-    setup::build_data_set(t, *r.sp, r.f);
-    setup::place_setup_labels(t, *r.sp, r.f);
-    read_backbone_input(t, s, r.f);
-    read_backbone_forms(t, s, r.f);
-    load_library(s.grid, s.library, r.dir.path(), "tstlib", r.console);
-    build_link_reach_index(s.reach_index, s.library);
+    r.prepare_steps();
 
     // The walk's first three steps of strand 1, up to the link search of base 2.
     Walk k{t, s, r.f, s.walk};

@@ -12,7 +12,9 @@
 
 #include "app/driver.h"
 #include "labels/label_state.h"
+#include "search/backbone_input.h"
 #include "search/library.h"
+#include "search/link_reach.h"
 #include "search/search_state.h"
 #include "search/stages.h"
 #include "setup/run_control.h"
@@ -121,6 +123,24 @@ struct WalkRun {
             end = e.condition();
         }
         f.listing.close();
+    }
+
+    // The set-up of a deck of sequences, its backbone input and form lines, the library and its
+    // reach index: what the walk needs before its first step, for tests that run the steps by hand.
+    void prepare_steps() {
+        f.folder = dir.path();
+        f.console = &console;
+        nb::setup::start_run(t, f);
+        nb::setup::begin_case(t, *sp);
+        nb::setup::read_molecule_description(t, *sp, f);
+        t.cases.data_set_index = 1;
+        t.cases.data_set_count = 1;
+        nb::setup::build_data_set(t, *sp, f);
+        nb::setup::place_setup_labels(t, *sp, f);
+        nb::search::read_backbone_input(t, s, f);
+        nb::search::read_backbone_forms(t, s, f);
+        nb::search::load_library(s.grid, s.library, dir.path(), "tstlib", console);
+        nb::search::build_link_reach_index(s.reach_index, s.library);
     }
 
     std::vector<std::string> listing() const { return dir.lines("data.add"); }
